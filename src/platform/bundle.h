@@ -1,0 +1,51 @@
+// Bundles: folders of resources with localisation folders inside.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/image.h"
+
+namespace ov::platform {
+
+/// A bundle of resources.  Localisations are folders named "<name>.lproj"
+/// that hold the string table "Localizable.strings".
+class Bundle {
+ public:
+  virtual ~Bundle() = default;
+
+  /// The names of the bundle's localisations that the user prefers, best
+  /// first; may be empty.  The first is the one the bundle's lookups use.
+  virtual std::vector<std::string> preferredLocalizations() const = 0;
+
+  /// The resource "<name>.<type>" of the bundle, or nothing.
+  virtual std::optional<std::string> pathForResource(std::string_view name,
+                                                     std::string_view type) const = 0;
+
+  /// A bundle opened on a folder, whose lookups use that folder's own table;
+  /// nothing when the folder cannot be opened.
+  virtual std::shared_ptr<const Bundle> open(const std::string& path) const = 0;
+
+  /// The image resource of that name, or nothing.
+  virtual std::optional<Image> image(std::string_view name) const = 0;
+
+  /// The translation of `key` in the bundle's default table; the key itself
+  /// when the table has no entry.  `comment` is the translator's note: it
+  /// travels with the lookup and never changes the result.
+  virtual std::string localized(std::string_view key, std::string_view comment = {}) const = 0;
+};
+
+/// Where the process's own bundle comes from.
+class MainBundle {
+ public:
+  virtual ~MainBundle() = default;
+  virtual std::shared_ptr<const Bundle> get() = 0;
+};
+
+/// The main bundle, fetched at each use.
+std::shared_ptr<const Bundle> mainBundle();
+
+}  // namespace ov::platform

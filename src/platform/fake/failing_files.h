@@ -1,0 +1,51 @@
+// A file system that passes through to the real one but fails chosen calls.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/service.h"
+
+namespace ov::platform::fake {
+
+class FailingFileSystem final : public FileSystem {
+ public:
+  bool failRead = false;
+  bool failAttributes = false;
+  bool failCreate = false;
+  bool failWrite = false;
+  bool failRemove = false;
+  std::optional<std::string> container;  // a group container, when set
+  int writes = 0;                        // atomic writes attempted
+
+  std::optional<std::string> read(const std::string& path) override {
+    if (failRead) return std::nullopt;
+    return real().read(path);
+  }
+  std::optional<FileAttributes> attributes(const std::string& path) override {
+    if (failAttributes) return std::nullopt;
+    return real().attributes(path);
+  }
+  std::string resolvingSymlinks(const std::string& path) override {
+    return real().resolvingSymlinks(path);
+  }
+  bool createDirectories(const std::string& path) override {
+    return !failCreate && real().createDirectories(path);
+  }
+  bool writeAtomically(const std::string& path, std::string_view bytes) override {
+    ++writes;
+    return !failWrite && real().writeAtomically(path, bytes);
+  }
+  bool remove(const std::string& path) override { return !failRemove && real().remove(path); }
+  std::string homeDirectory() override { return real().homeDirectory(); }
+  std::string currentDirectory() override { return real().currentDirectory(); }
+  std::optional<std::string> groupContainer(std::string_view group) override {
+    return container ? container : real().groupContainer(group);
+  }
+
+ private:
+  static FileSystem& real() { return platformDefault<FileSystem>(); }
+};
+
+}  // namespace ov::platform::fake

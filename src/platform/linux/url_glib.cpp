@@ -1,0 +1,57 @@
+// URL decomposition and percent-encoding with GLib's GUri.
+#include <glib.h>
+
+#include "platform/url.h"
+
+namespace ov::platform::url {
+namespace {
+
+std::optional<std::string> take(char* text) {
+  if (!text) return std::nullopt;
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+}  // namespace
+
+std::optional<Parts> split(std::string_view text) {
+  // GUri wants a C string: a NUL inside the text is no URL.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string copy(text);
+  char *scheme = nullptr, *host = nullptr, *path = nullptr, *query = nullptr, *fragment = nullptr;
+  // Encoded: every part comes back exactly as written, escapes and all, so
+  // that the caller decides how each part is decoded.
+  if (!g_uri_split(copy.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS),
+                   &scheme, nullptr, &host, nullptr, &path, &query, &fragment, nullptr)) {
+    return std::nullopt;
+  }
+  Parts parts;
+  auto s = take(scheme);
+  parts.host = take(host);
+  parts.path = take(path).value_or("");
+  parts.query = take(query);
+  parts.fragment = take(fragment);
+  if (!s) return std::nullopt;
+  parts.scheme = std::move(*s);
+  return parts;
+}
+
+std::string escape(std::string_view bytes, std::string_view allowed) {
+  const std::string reserved(allowed);
+  char* escaped = g_uri_escape_bytes(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(),
+                                     reserved.c_str());
+  return take(escaped).value_or("");
+}
+
+std::optional<std::string> unescape(std::string_view text) {
+  GBytes* bytes = g_uri_unescape_bytes(text.data(), static_cast<gssize>(text.size()), nullptr, nullptr);
+  if (!bytes) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data ? data : "", size);
+  g_bytes_unref(bytes);
+  return out;
+}
+
+}  // namespace ov::platform::url

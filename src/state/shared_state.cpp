@@ -1,0 +1,95 @@
+#include "state/shared_state.h"
+
+#include "platform/files.h"
+#include "platform/notifications.h"
+#include "platform/service.h"
+#include "state/account_path.h"
+#include "state/ov.h"
+#include "state/state_json.h"
+
+namespace ov {
+
+SharedState::SharedState(bool signedIn, bool pro, std::vector<std::string> folders,
+                         std::optional<std::vector<std::string>> finals, std::vector<Song> songs,
+                         std::vector<Upload> uploads, std::vector<std::string> busy,
+                         std::optional<std::string> lang)
+    : signedIn(signedIn),
+      pro(pro),
+      folders(std::move(folders)),
+      finals(std::move(finals)),
+      songs(std::move(songs)),
+      uploads(std::move(uploads)),
+      busy(std::move(busy)),
+      lang(std::move(lang)) {}
+
+SharedState::SharedState(const SharedState& other)
+    : signedIn(other.signedIn),
+      pro(other.pro),
+      folders(other.folders),
+      finals(other.finals),
+      songs(other.songs),
+      uploads(other.uploads),
+      busy(other.busy),
+      lang(other.lang) {}
+
+SharedState& SharedState::operator=(const SharedState& other) {
+  if (this != &other) {
+    SharedState copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+// A move keeps the values, so what was derived from them stays true; the
+// moved-from state starts over with nothing derived.
+SharedState::SharedState(SharedState&& other) noexcept
+    : signedIn(other.signedIn),
+      pro(other.pro),
+      folders(std::move(other.folders)),
+      finals(std::move(other.finals)),
+      songs(std::move(other.songs)),
+      uploads(std::move(other.uploads)),
+      busy(std::move(other.busy)),
+      lang(std::move(other.lang)),
+      cache_(std::exchange(other.cache_, std::make_unique<Cache>())) {}
+
+SharedState& SharedState::operator=(SharedState&& other) noexcept {
+  if (this != &other) {
+    signedIn = other.signedIn;
+    pro = other.pro;
+    folders = std::move(other.folders);
+    finals = std::move(other.finals);
+    songs = std::move(other.songs);
+    uploads = std::move(other.uploads);
+    busy = std::move(other.busy);
+    lang = std::move(other.lang);
+    cache_ = std::exchange(other.cache_, std::make_unique<Cache>());
+  }
+  return *this;
+}
+
+SharedState::~SharedState() = default;
+
+std::string SharedState::url() { return appendingComponent(OV::home(), "state.json"); }
+
+std::shared_ptr<const SharedState> SharedState::load() {
+  auto bytes = platform::shared<platform::FileSystem>().read(url());
+  if (bytes) {
+    if (auto state = decodeState(*bytes)) {
+      return std::make_shared<const SharedState>(std::move(*state));
+    }
+  }
+  return std::make_shared<const SharedState>();
+}
+
+void SharedState::save() const {
+  auto& files = platform::shared<platform::FileSystem>();
+  const std::string home = OV::home();
+  files.createDirectories(home);
+  if (auto text = encodeState(*this)) {
+    files.writeAtomically(appendingComponent(home, "state.json"), *text);
+  }
+  platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
+}
+
+}  // namespace ov

@@ -1,0 +1,100 @@
+// The shared state that the companion app publishes in state.json.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/bundle.h"
+#include "platform/file_url.h"
+#include "state/records.h"
+
+namespace ov {
+
+/// The account as the companion app last wrote it.  A loaded state is never
+/// changed: it is shared as std::shared_ptr<const SharedState>, and indexes
+/// derived from it are built once, on first use.  A value built by hand must
+/// not be changed after it was first asked a question.
+struct SharedState {
+  bool signedIn = false;
+  bool pro = false;
+  std::vector<std::string> folders;
+  std::optional<std::vector<std::string>> finals;
+  std::vector<Song> songs;
+  std::vector<Upload> uploads;
+  std::vector<std::string> busy;
+  std::optional<std::string> lang;
+
+  SharedState() = default;
+  SharedState(bool signedIn, bool pro, std::vector<std::string> folders,
+              std::optional<std::vector<std::string>> finals, std::vector<Song> songs,
+              std::vector<Upload> uploads, std::vector<std::string> busy,
+              std::optional<std::string> lang);
+  // A copy shares nothing derived: its fields may be changed before use.
+  SharedState(const SharedState& other);
+  SharedState& operator=(const SharedState& other);
+  SharedState(SharedState&&) noexcept;
+  SharedState& operator=(SharedState&&) noexcept;
+  ~SharedState();
+
+  /// The state file: state.json in the group container.
+  static std::string url();
+
+  /// The state in the state file, or the empty state when the file is
+  /// missing, unreadable or breaks any rule of the format.  Never fails.
+  static std::shared_ptr<const SharedState> load();
+
+  /// Writes this state to the state file (atomically) and posts the change
+  /// notification, which goes out even when the write failed.
+  void save() const;
+
+  // --- Upload lookup -----------------------------------------------------
+
+  /// The entry that confirms the file at `url` as on the service: the last
+  /// one, not stale, whose file is the URL's standardised path.
+  std::optional<Upload> onOrvalune(const platform::FileUrl& url) const;
+  /// The last entry whose file is the very file at `url`, confirmed on disk.
+  std::optional<Upload> upload(const platform::FileUrl& url) const;
+  /// The last entry recorded for `path`, stale or not, without the disk.
+  std::optional<Upload> upload(std::string_view path) const;
+
+  // --- Final folders -----------------------------------------------------
+
+  /// Whether the account path is one of the final folders.
+  bool isFinal(std::string_view path) const;
+  /// Whether the account path is a final folder or lies below one.
+  bool underFinal(std::string_view path) const;
+  /// Whether the item at the account path lies in a final folder, at any
+  /// depth.
+  bool inFinal(std::string_view path) const;
+
+  // --- Localised strings -------------------------------------------------
+
+  /// The bundle the texts come from: the localisation `lang` names when the
+  /// bundle has it, else the main bundle.
+  std::shared_ptr<const platform::Bundle> strings() const;
+
+  /// Data derived from this state, built by T's constructor from the state
+  /// on first use and kept for the state's life.  Safe from any thread.
+  template <class T>
+  const T& derived() const {
+    std::lock_guard lock(cache_->mutex);
+    auto& slot = cache_->items[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<const T>(*this);
+    return *static_cast<const T*>(slot.get());
+  }
+
+ private:
+  struct Cache {
+    std::mutex mutex;
+    std::unordered_map<std::type_index, std::shared_ptr<const void>> items;
+  };
+  std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
+};
+
+}  // namespace ov

@@ -1,0 +1,58 @@
+// The POSIX file system.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "platform/service.h"
+#include "support/temp_home.h"
+
+namespace ov::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Files, AtomicWriteReplacesWholeAndLeavesNothingOnFailure) {
+  testing::TempHome home;
+  auto& files = shared<FileSystem>();
+  const std::string dir = (home.path() / "a/b").string();
+  ASSERT_TRUE(files.createDirectories(dir));
+  EXPECT_EQ(fs::status(home.path() / "a").permissions() & fs::perms::all, fs::perms::owner_all);
+  const std::string file = dir + "/f";
+  ASSERT_TRUE(files.writeAtomically(file, "first"));
+  ASSERT_TRUE(files.writeAtomically(file, std::string("se\0cond", 7)));
+  EXPECT_EQ(files.read(file), std::string("se\0cond", 7));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // A folder in the way: the rename fails, and no temporary file stays.
+  fs::create_directory(dir + "/in-the-way");
+  EXPECT_FALSE(files.writeAtomically(dir + "/in-the-way", "x"));
+  EXPECT_FALSE(files.writeAtomically(dir + "/missing/f", "x"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"f", "in-the-way"}));
+}
+
+TEST(Files, AttributesHaveNanosecondsAndDoNotFollowLinks) {
+  testing::TempHome home;
+  auto& files = shared<FileSystem>();
+  const auto file = testing::TempHome::write(home.path() / "f", "12345");
+  timespec times[2] = {{1'700'000'000, 123'456'789}, {1'700'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  auto attributes = files.attributes(file);
+  ASSERT_TRUE(attributes);
+  EXPECT_EQ(attributes->size, 5);
+  EXPECT_EQ(attributes->modified, (Date{1'700'000'000, 123'456'789}));
+  fs::create_symlink(file, home.path() / "link");
+  EXPECT_NE(files.attributes((home.path() / "link").string())->size, 5);
+  EXPECT_EQ(files.resolvingSymlinks((home.path() / "link").string()),
+            fs::canonical(file).string());
+  EXPECT_FALSE(files.attributes((home.path() / "none").string()));
+  EXPECT_FALSE(files.read((home.path() / "none").string()));
+  EXPECT_FALSE(files.remove((home.path() / "none").string()));
+}
+
+}  // namespace
+}  // namespace ov::platform

@@ -1,0 +1,249 @@
+// The state file: what load() accepts and rejects, and what save() writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "platform/fake/failing_files.h"
+#include "platform/fake/recording_notifications.h"
+#include "platform/json.h"
+#include "platform/service.h"
+#include "state/shared_state.h"
+#include "state/state_json.h"
+#include "support/temp_home.h"
+
+namespace ov {
+namespace {
+
+using platform::Installed;
+using platform::NotificationCenter;
+
+constexpr const char* kMinimal =
+    R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})";
+
+// A full state with every optional field set somewhere.
+SharedState sample() {
+  Song song{"/Demos/Rain.wav", "Rain.wav", 1700000000.25, "https://x/s/1", 1234, "abc", 4294967295u};
+  Song bare{"/Rain.wav", "Rain.wav", -0.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  Upload upload{"/Users/ann/Mu\u0301sic/a.wav", -5, 1.5e-300, "/Demos/a.wav", "https://x/u", 3e200,
+                true};
+  Upload plain{"/x/\"q\"\\\n\t\u0001.wav", 0, 0, "", "", 0, std::nullopt};
+  return SharedState(true, true, {"/Demos", "/Démos/2024"}, std::vector<std::string>{"/Final"},
+                     {song, bare}, {upload, plain}, {"/busy.wav"}, "de");
+}
+
+void expectSameState(const SharedState& a, const SharedState& b) {
+  EXPECT_EQ(a.signedIn, b.signedIn);
+  EXPECT_EQ(a.pro, b.pro);
+  EXPECT_EQ(a.folders, b.folders);
+  EXPECT_EQ(a.finals, b.finals);
+  EXPECT_EQ(a.songs, b.songs);
+  EXPECT_EQ(a.uploads, b.uploads);
+  EXPECT_EQ(a.busy, b.busy);
+  EXPECT_EQ(a.lang, b.lang);
+}
+
+TEST(StateFile, ReadsEveryFieldAndKeepsOptionalsAbsent) {
+  auto state = decodeState(R"({
+    "signedIn": true, "pro": true, "folders": ["/a", "/b"], "finals": null, "lang": null,
+    "songs": [{"path": "/a/s.wav", "name": "s.wav", "at": 5}],
+    "uploads": [{"file": "/x.wav", "size": 1.0, "mtime": 2, "path": "/a/s.wav", "link": "l",
+                 "at": 1e2, "extra": {"deep": [1, 2, {"k": null}]}}],
+    "busy": ["/y.wav"], "unknown": [true]
+  })");
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->signedIn);
+  EXPECT_EQ(state->folders, (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_FALSE(state->finals);
+  EXPECT_FALSE(state->lang);
+  ASSERT_EQ(state->songs.size(), 1u);
+  EXPECT_EQ(state->songs[0].at, 5.0);
+  EXPECT_FALSE(state->songs[0].link || state->songs[0].size || state->songs[0].sha ||
+               state->songs[0].crc);
+  ASSERT_EQ(state->uploads.size(), 1u);
+  EXPECT_EQ(state->uploads[0].size, 1);
+  EXPECT_EQ(state->uploads[0].at, 100.0);
+  EXPECT_FALSE(state->uploads[0].stale);
+  EXPECT_EQ(state->busy, std::vector<std::string>{"/y.wav"});
+}
+
+TEST(StateFile, FinalsAbsentNullAndEmptyAreKeptApart) {
+  auto absent = decodeState(kMinimal);
+  auto empty = decodeState(
+      R"({"signedIn":true,"pro":false,"folders":[],"finals":[],"songs":[],"uploads":[],"busy":[]})");
+  ASSERT_TRUE(absent && empty);
+  EXPECT_FALSE(absent->finals);
+  ASSERT_TRUE(empty->finals);
+  EXPECT_TRUE(empty->finals->empty());
+}
+
+// Each row breaks one rule; the whole text must be refused, and the reason
+// must point at the place.
+TEST(StateFile, OneViolationRejectsTheWholeFile) {
+  const std::string song = R"("songs":[{"path":"/s","name":"s","at":1,"crc":CRC}])";
+  const std::string upload =
+      R"("uploads":[{"file":"/f","size":SIZE,"mtime":1,"path":"/p","link":"l","at":1}])";
+  auto with = [](std::string text, const std::string& what, const std::string& value) {
+    text.replace(text.find(what), what.size(), value);
+    return text;
+  };
+  auto state = [&](const std::string& songs, const std::string& uploads) {
+    return R"({"signedIn":true,"pro":false,"folders":[],)" + songs + "," + uploads +
+           R"(,"busy":[]})";
+  };
+  const struct {
+    std::string text;
+    std::string where;
+  } cases[] = {
+      {R"({"signedIn":true,"folders":[],"songs":[],"uploads":[],"busy":[]})", "pro: missing"},
+      {R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"uploads":[]})", "busy: missing"},
+      {R"({"signedIn":null,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})",
+       "signedIn: null"},
+      {R"({"signedIn":1,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})",
+       "signedIn: not true or false"},
+      {R"({"signedIn":true,"pro":false,"folders":["/a",null],"songs":[],"uploads":[],"busy":[]})",
+       "folders[1]: not a string"},
+      {R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[],"lang":5})",
+       "lang: not a string"},
+      {state(with(song, "CRC", "-1"), R"("uploads":[])"), "songs[0].crc: not a whole number"},
+      {state(with(song, "CRC", "4294967296"), R"("uploads":[])"), "songs[0].crc: not a whole"},
+      {state(with(song, "CRC", "1.5"), R"("uploads":[])"), "songs[0].crc: not a whole"},
+      {state(R"("songs":[])", with(upload, "SIZE", "1.5")), "uploads[0].size: not a whole"},
+      {state(R"("songs":[])", with(upload, "SIZE", "9223372036854775808")),
+       "uploads[0].size: not a whole"},
+      {state(R"("songs":[])", with(upload, "SIZE", "1e19")), "uploads[0].size: not a whole"},
+      {state(R"("songs":[])", with(upload, "SIZE", "\"1\"")), "uploads[0].size: not a whole"},
+      {state(R"("songs":[{"path":"/s","name":"s"}])", R"("uploads":[])"), "songs[0].at: missing"},
+      {state(R"("songs":[7])", R"("uploads":[])"), "songs[0]: not an object"},
+      {R"([1])", "(root): not an object"},
+      {std::string(kMinimal) + "x", "not a valid JSON document"},
+      {R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[],"x":[1,}]})",
+       "not a valid JSON document"},
+      {"{\"signedIn\":true,\"pro\":false,\"folders\":[\"\xff\"],\"songs\":[],\"uploads\":[],\"busy\":[]}",
+       "not a valid JSON document"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string where;
+    EXPECT_FALSE(decodeState(cases[i].text, &where)) << "case " << i;
+    EXPECT_TRUE(where.starts_with(cases[i].where)) << "case " << i << ": " << where;
+  }
+}
+
+TEST(StateFile, WholeNumbersMayBeWrittenAsAnyIntegralNumber) {
+  const struct {
+    const char* size;
+    std::int64_t expected;
+  } cases[] = {{"1", 1},       {"1.0", 1},   {"1e2", 100}, {"-0.0", 0},
+               {"-9223372036854775808", INT64_MIN}, {"9223372036854775807", INT64_MAX},
+               {"-9.223372036854775808e18", INT64_MIN}};
+  for (const auto& c : cases) {
+    const std::string text =
+        std::string(R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],)") +
+        R"("uploads":[{"file":"/f","size":)" + c.size +
+        R"(,"mtime":1,"path":"/p","link":"l","at":1}]})";
+    auto state = decodeState(text);
+    ASSERT_TRUE(state) << c.size;
+    EXPECT_EQ(state->uploads[0].size, c.expected) << c.size;
+  }
+}
+
+TEST(StateFile, LoadGivesTheEmptyStateForMissingOrBrokenFiles) {
+  testing::TempHome home;
+  auto missing = SharedState::load();
+  EXPECT_FALSE(missing->signedIn);
+  const std::string withoutPro =
+      R"({"signedIn":true,"folders":["/a"],"songs":[],"uploads":[],"busy":[]})";
+  testing::TempHome::write(home.container() / "state.json", withoutPro);
+  auto broken = SharedState::load();
+  EXPECT_FALSE(broken->signedIn);
+  EXPECT_TRUE(broken->folders.empty());
+  testing::TempHome::write(home.container() / "state.json", kMinimal);
+  EXPECT_TRUE(SharedState::load()->signedIn);
+}
+
+TEST(StateFile, SaveOfTheEmptyStateWritesTheSixRequiredKeys) {
+  testing::TempHome home;
+  platform::fake::RecordingNotificationCenter center;
+  Installed<NotificationCenter> installed(center);
+  SharedState().save();
+  const std::string text = testing::TempHome::read(home.container() / "state.json");
+  EXPECT_EQ(text, R"({"signedIn":false,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})");
+  EXPECT_EQ(center.posted, std::vector<std::string>{"org.orvalune.app.changed"});
+  expectSameState(*SharedState::load(), SharedState());
+  // Only the owner may look into the container.
+  EXPECT_EQ(std::filesystem::status(home.container()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(home.container() / "state.json").permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(StateFile, SaveThenLoadGivesEveryFieldBack) {
+  testing::TempHome home;
+  platform::fake::RecordingNotificationCenter center;
+  Installed<NotificationCenter> installed(center);
+  const SharedState state = sample();
+  state.save();
+  auto loaded = SharedState::load();
+  expectSameState(*loaded, state);
+  EXPECT_TRUE(std::signbit(loaded->songs[1].at));
+}
+
+TEST(StateFile, AStateThatCannotBeWrittenLeavesTheOldFileAndStillAnnounces) {
+  testing::TempHome home;
+  platform::fake::RecordingNotificationCenter center;
+  Installed<NotificationCenter> installed(center);
+  SharedState().save();
+  const std::string before = testing::TempHome::read(home.container() / "state.json");
+  SharedState bad = sample();
+  bad.songs[0].at = std::numeric_limits<double>::infinity();
+  bad.save();
+  EXPECT_EQ(testing::TempHome::read(home.container() / "state.json"), before);
+  EXPECT_EQ(center.posted.size(), 2u);
+  bad.songs[0].at = std::nan("");
+  EXPECT_FALSE(encodeState(bad));
+}
+
+TEST(StateFile, AFailedWriteIsIgnoredAndStillAnnounced) {
+  testing::TempHome home;
+  platform::fake::RecordingNotificationCenter center;
+  platform::fake::FailingFileSystem files;
+  files.failWrite = true;
+  Installed<NotificationCenter> installedCenter(center);
+  Installed<platform::FileSystem> installedFiles(files);
+  sample().save();
+  EXPECT_FALSE(std::filesystem::exists(home.container() / "state.json"));
+  EXPECT_EQ(center.posted.size(), 1u);
+  // The container was made, and nothing was left behind in it.
+  EXPECT_TRUE(std::filesystem::is_empty(home.container()));
+}
+
+// Every finite double, whatever its magnitude, reads back to itself.
+TEST(StateFile, DoublesSurviveTheRoundTripAcrossTheWholeRange) {
+  std::mt19937_64 random(42);
+  std::vector<double> values{0.0,       -0.0,    1.0,     0.1,     1e300,  -1e-300,
+                             5e-324,    1.7976931348623157e308,  18446744073709551616.0,
+                             9007199254740993.0, 123456789012345680000.0, -9.2233720368547758e18};
+  for (int i = 0; i < 20000; ++i) {
+    double d;
+    const std::uint64_t bits = random();
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) values.push_back(d);
+  }
+  SharedState state;
+  for (double d : values) state.songs.push_back(Song{"/s", "s", d, {}, {}, {}, {}});
+  auto text = encodeState(state);
+  ASSERT_TRUE(text);
+  auto back = decodeState(*text);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->songs.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double got = back->songs[i].at;
+    EXPECT_EQ(std::memcmp(&got, &values[i], sizeof got), 0) << values[i];
+  }
+}
+
+}  // namespace
+}  // namespace ov

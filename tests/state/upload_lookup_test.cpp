@@ -1,0 +1,137 @@
+// The upload lookups.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include "platform/file_url.h"
+#include "state/shared_state.h"
+#include "support/temp_home.h"
+
+namespace ov {
+namespace {
+
+using platform::FileUrl;
+
+Upload entry(std::string file, std::string link, std::optional<bool> stale = std::nullopt,
+             std::int64_t size = 0, double mtime = 0) {
+  return Upload{std::move(file), size, mtime, "/p", std::move(link), 0, stale};
+}
+
+SharedState withUploads(std::vector<Upload> uploads) {
+  SharedState state;
+  state.uploads = std::move(uploads);
+  return state;
+}
+
+// The link of the entry a lookup found, or "-" for none.
+std::string linkOf(const std::optional<Upload>& upload) { return upload ? upload->link : "-"; }
+
+TEST(UploadLookup, TheLastEntryWinsAndStaleOnesArePassedOver) {
+  const struct {
+    std::vector<Upload> uploads;
+    const char* onOrvalune;
+    const char* at;
+  } cases[] = {
+      {{}, "-", "-"},
+      {{entry("/M/a.wav", "1"), entry("/M/a.wav", "2")}, "2", "2"},
+      {{entry("/M/a.wav", "1"), entry("/M/a.wav", "2", true)}, "1", "2"},
+      {{entry("/M/a.wav", "1", true), entry("/M/a.wav", "2", true)}, "-", "2"},
+      {{entry("/M/a.wav", "1", false), entry("/M/b.wav", "2")}, "1", "1"},
+      {{entry("/M/A.wav", "1")}, "-", "-"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const SharedState state = withUploads(cases[i].uploads);
+    EXPECT_EQ(linkOf(state.onOrvalune(FileUrl::fromPath("/M/a.wav"))), cases[i].onOrvalune)
+        << "case " << i;
+    EXPECT_EQ(linkOf(state.upload(std::string_view("/M/a.wav"))), cases[i].at) << "case " << i;
+  }
+}
+
+TEST(UploadLookup, OnOrvaluneStandardisesTheUrlAndComparesCanonically) {
+  const SharedState state = withUploads({entry("/Music/demo.wav", "plain"),
+                                         entry("/Music/Cafe\u0301.wav", "decomposed"),
+                                         entry("/Music/\u00c9t\u00e9.wav", "precomposed")});
+  const struct {
+    const char* url;
+    const char* link;
+  } cases[] = {
+      {"file:///Music/./demo.wav", "plain"},
+      {"file:///Music/x/../demo.wav", "plain"},
+      {"file:///Music//demo.wav", "plain"},
+      {"file:///Music/Caf%C3%A9.wav", "decomposed"},
+      {"file:///Music/E%CC%81te%CC%81.wav", "precomposed"},
+      {"file:///music/demo.wav", "-"},
+      {"file:///Music/demo.wav/", "plain"},
+  };
+  for (const auto& c : cases) {
+    auto url = FileUrl::parse(c.url);
+    ASSERT_TRUE(url) << c.url;
+    EXPECT_EQ(linkOf(state.onOrvalune(*url)), c.link) << c.url;
+  }
+}
+
+TEST(UploadLookup, UploadAtTakesThePathAsAFilePath) {
+  const SharedState state = withUploads({entry("/Music/demo.wav", "1")});
+  EXPECT_EQ(linkOf(state.upload(std::string_view("/Music/demo.wav/"))), "1");
+  EXPECT_EQ(linkOf(state.upload(std::string_view("/Music/./demo.wav"))), "-");
+}
+
+class OnDisk : public ::testing::Test {
+ protected:
+  // A file with a known size and modification time.
+  std::string file(const std::string& name, const std::string& bytes, std::int64_t seconds,
+                   long nanos) {
+    const auto path = testing::TempHome::write(home.path() / name, bytes);
+    timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    return path.string();
+  }
+  testing::TempHome home;
+};
+
+TEST_F(OnDisk, MatchesComparesSizeExactlyAndTimeWithinASecond) {
+  const std::string path = file("a.wav", "12345", 1'700'000'000, 500'000'000);
+  const FileUrl url = FileUrl::fromPath(path);
+  const struct {
+    std::int64_t size;
+    double mtime;
+    bool matches;
+  } cases[] = {
+      {5, 1'700'000'000.5, true},   {5, 1'700'000'001.499, true}, {5, 1'699'999'999.501, true},
+      {5, 1'700'000'001.5, false},  {5, 1'699'999'999.5, false},  {4, 1'700'000'000.5, false},
+      {6, 1'700'000'000.5, false},  {5, std::nan(""), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(entry(path, "x", std::nullopt, c.size, c.mtime).matches(url), c.matches)
+        << c.size << " " << c.mtime;
+  }
+  // The unstandardised path of the URL must be the entry's own.
+  auto dotted = FileUrl::parse("file://" + home.path().string() + "/./a.wav");
+  ASSERT_TRUE(dotted);
+  EXPECT_FALSE(entry(path, "x", std::nullopt, 5, 1'700'000'000.5).matches(*dotted));
+}
+
+TEST_F(OnDisk, UploadForGoesBackPastEntriesThatNoLongerMatch) {
+  const std::string path = file("a.wav", "12345", 1'700'000'000, 0);
+  const SharedState state = withUploads({
+      entry(path, "old", std::nullopt, 5, 1'700'000'000),
+      entry(path, "changed", std::nullopt, 9, 1'700'000'000),
+      entry(path + ".other", "other", std::nullopt, 5, 1'700'000'000),
+  });
+  EXPECT_EQ(linkOf(state.upload(FileUrl::fromPath(path))), "old");
+  std::filesystem::remove(path);
+  EXPECT_EQ(linkOf(state.upload(FileUrl::fromPath(path))), "-");
+}
+
+TEST_F(OnDisk, MatchesReadsTheTargetOfALink) {
+  const std::string target = file("target.wav", "123", 1'700'000'000, 0);
+  const std::string link = (home.path() / "link.wav").string();
+  std::filesystem::create_symlink(target, link);
+  EXPECT_TRUE(entry(link, "x", std::nullopt, 3, 1'700'000'000).matches(FileUrl::fromPath(link)));
+  EXPECT_FALSE(entry(link, "x", std::nullopt, 3, 1'700'000'000).matches(FileUrl::fromPath(target)));
+}
+
+}  // namespace
+}  // namespace ov

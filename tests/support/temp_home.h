@@ -1,0 +1,61 @@
+// A throwaway home directory for one test: HOME points into it, so the
+// group container and everything in it lie there, and it goes when the
+// test ends.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace ov::testing {
+
+class TempHome {
+ public:
+  TempHome() {
+    std::random_device random;
+    root_ = std::filesystem::temp_directory_path() /
+            ("ov-test-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(root_);
+    if (const char* old = ::getenv("HOME")) previous_ = old;
+    ::setenv("HOME", root_.c_str(), 1);
+  }
+
+  ~TempHome() {
+    if (previous_) ::setenv("HOME", previous_->c_str(), 1);
+    else ::unsetenv("HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const std::filesystem::path& path() const { return root_; }
+
+  /// The group container inside this home.
+  std::filesystem::path container() const {
+    return root_ / "Library" / "Group Containers" / "ORVALUNE01.org.orvalune.app";
+  }
+
+  /// Writes a file (making its folders) and returns its path.
+  static std::filesystem::path write(const std::filesystem::path& file, const std::string& bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+
+  static std::string read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::filesystem::path root_;
+  std::optional<std::string> previous_;
+};
+
+}  // namespace ov::testing
