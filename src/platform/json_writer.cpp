@@ -80,6 +80,11 @@ void Writer::boolean(bool value) {
   out_ += value ? "true" : "false";
 }
 
+void Writer::null() {
+  separate();
+  out_ += "null";
+}
+
 void Writer::integer(std::int64_t value) {
   separate();
   char buffer[24];

@@ -23,6 +23,7 @@ class Writer {
   void key(std::string_view name);
   void string(std::string_view text);
   void boolean(bool value);
+  void null();
   void integer(std::int64_t value);
   void unsignedInteger(std::uint64_t value);
   /// The shortest text that reads back to the same double, always with a

@@ -17,9 +17,11 @@ class FailingFileSystem final : public FileSystem {
   bool failWrite = false;
   bool failRemove = false;
   std::optional<std::string> container;  // a group container, when set
+  int reads = 0;                         // whole-file reads attempted
   int writes = 0;                        // atomic writes attempted
 
   std::optional<std::string> read(const std::string& path) override {
+    ++reads;
     if (failRead) return std::nullopt;
     return real().read(path);
   }

@@ -33,7 +33,11 @@ std::optional<Parts> split(std::string_view text) {
   parts.query = take(query);
   parts.fragment = take(fragment);
   if (!s) return std::nullopt;
-  parts.scheme = std::move(*s);
+  // GUri lower-cases the scheme; callers that compare it exactly need it as
+  // written, and in strict mode it is the text's first characters.
+  parts.scheme = g_ascii_strncasecmp(copy.c_str(), s->c_str(), s->size()) == 0
+                     ? copy.substr(0, s->size())
+                     : std::move(*s);
   return parts;
 }
 

@@ -1,0 +1,40 @@
+// save: a state from a file or standard input, checked, then saved.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+
+#include "companion/commands.h"
+#include "finder/output.h"
+#include "platform/files.h"
+#include "platform/service.h"
+#include "state/state_json.h"
+
+namespace ov::companion {
+
+int save(const std::vector<std::string>& args) {
+  if (args.size() > 1) {
+    apps::complain(kProgram, "save: say at most one file");
+    return 1;
+  }
+  std::optional<std::string> bytes;
+  if (args.empty() || args[0] == "-") {
+    bytes = std::string(std::istreambuf_iterator<char>(std::cin), {});
+    if (std::cin.bad()) bytes.reset();
+  } else {
+    bytes = platform::shared<platform::FileSystem>().read(args[0]);
+  }
+  if (!bytes) {
+    apps::complain(kProgram, "save: cannot read " + (args.empty() ? "standard input" : args[0]));
+    return 1;
+  }
+  std::string where;
+  auto state = decodeState(*bytes, &where);
+  if (!state) {
+    apps::complain(kProgram, "save: not a valid state: " + where);
+    return 1;
+  }
+  state->save();
+  return 0;
+}
+
+}  // namespace ov::companion

@@ -1,0 +1,119 @@
+// orvalune-finder: the stand-in host.  It creates the extension object and
+// speaks the file manager's side as JSON lines: messages on standard input,
+// the controller's calls and the answers on standard output.  Everything
+// runs on one GLib main loop, one entry point at a time.
+#include <gio/gio.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "finder/finder_sync.h"
+#include "finder/host_controller.h"
+#include "finder/host_messages.h"
+#include "finder/menu_json.h"
+#include "finder/output.h"
+#include "platform/service.h"
+
+namespace {
+
+using ov::platform::json::Writer;
+
+struct Host {
+  ov::apps::HostController controller;
+  std::unique_ptr<ov::FinderSync> finder;
+  GMainLoop* loop = nullptr;
+  std::uint64_t line = 0;
+};
+
+void handle(Host& host, std::string_view text) {
+  ++host.line;
+  std::string error;
+  auto message = ov::apps::readHostMessage(text, error);
+  if (!message) {
+    ov::apps::complain("orvalune-finder", "line " + std::to_string(host.line) + ": " + error);
+    return;
+  }
+  ov::FinderSync& finder = *host.finder;
+  std::visit(
+      [&](auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, ov::apps::Begin>) {
+          finder.beginObservingDirectory(m.url);
+        } else if constexpr (std::is_same_v<M, ov::apps::End>) {
+          finder.endObservingDirectory(m.url);
+        } else if constexpr (std::is_same_v<M, ov::apps::Badge>) {
+          finder.requestBadgeIdentifier(m.url);
+        } else if constexpr (std::is_same_v<M, ov::apps::MenuRequest>) {
+          host.controller.selection = std::move(m.selection);
+          auto menu = finder.menu(m.kind);
+          Writer w;
+          w.beginObject();
+          w.key("event");
+          w.string("menu");
+          w.key("menu");
+          if (menu) {
+            ov::apps::writeMenu(w, *menu);
+          } else {
+            w.null();
+          }
+          w.endObject();
+          ov::apps::emit(w);
+        } else if constexpr (std::is_same_v<M, ov::apps::Run>) {
+          finder.run(m.tag);
+        } else if constexpr (std::is_same_v<M, ov::apps::Sync>) {
+          // Lines run in order, so everything before this one has run.
+          std::printf("{\"event\":\"synced\",\"id\":%s}\n", m.idJson.c_str());
+          std::fflush(stdout);
+        }
+      },
+      *message);
+}
+
+gboolean onInput(GIOChannel* channel, GIOCondition, gpointer data) {
+  auto& host = *static_cast<Host*>(data);
+  // Take every whole line already buffered: the descriptor will not wake
+  // the loop again for lines the channel has read ahead.
+  do {
+    gchar* text = nullptr;
+    gsize length = 0;
+    const GIOStatus status = g_io_channel_read_line(channel, &text, &length, nullptr, nullptr);
+    if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) {
+      g_free(text);
+      g_main_loop_quit(host.loop);
+      return G_SOURCE_REMOVE;
+    }
+    if (status == G_IO_STATUS_NORMAL && text) {
+      std::string_view line(text, length);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+      handle(host, line);
+    }
+    g_free(text);
+  } while (g_io_channel_get_buffer_condition(channel) & G_IO_IN);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main() {
+  Host host;
+  host.loop = g_main_loop_new(nullptr, FALSE);
+  ov::apps::ReportingWorkspace workspace;
+  ov::apps::ReportingNotificationCenter center;
+  ov::platform::Installed<ov::platform::Controller> installedController(host.controller);
+  ov::platform::Installed<ov::platform::Workspace> installedWorkspace(workspace);
+  ov::platform::Installed<ov::platform::NotificationCenter> installedCenter(center);
+
+  host.finder = std::make_unique<ov::FinderSync>();
+  std::printf("{\"event\":\"ready\"}\n");
+  std::fflush(stdout);
+
+  GIOChannel* input = g_io_channel_unix_new(0);
+  g_io_channel_set_encoding(input, nullptr, nullptr);  // lines are bytes; JSON checks UTF-8
+  g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput, &host);
+  g_main_loop_run(host.loop);
+
+  g_io_channel_unref(input);
+  host.finder.reset();
+  g_main_loop_unref(host.loop);
+  return 0;
+}

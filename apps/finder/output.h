@@ -1,0 +1,17 @@
+// One JSON object per line on standard output.
+#pragma once
+
+#include <string>
+
+#include "platform/json_writer.h"
+
+namespace ov::apps {
+
+/// Writes the writer's text and a line end to standard output and flushes,
+/// so that a driver reading line by line sees each line at once.
+void emit(const platform::json::Writer& line);
+
+/// Writes "<program>: <message>" as one line on standard error.
+void complain(const std::string& program, const std::string& message);
+
+}  // namespace ov::apps

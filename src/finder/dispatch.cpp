@@ -1,0 +1,31 @@
+// Menu dispatch: the menu for the selection, and the ask of a chosen item.
+#include "finder/finder_sync.h"
+#include "menu/menus.h"
+#include "platform/bundle.h"
+#include "platform/controller.h"
+#include "platform/service.h"
+
+namespace ov {
+
+std::shared_ptr<const platform::Menu> FinderSync::menu(std::int64_t kind) {
+  // Only the menu for the selected items; the window, sidebar and toolbar
+  // menus get nothing.
+  if (kind != 0) return nullptr;
+  look(false);
+  auto selection = platform::shared<platform::Controller>().selectedItemURLs();
+  auto state = refresh();
+  auto icon = platform::mainBundle()->image("MenuTile");
+  Menus::Built built = Menus::build(selection.value_or(std::vector<platform::FileUrl>{}), *state,
+                                    icon, this, std::string("run:"));
+  targets_ = std::move(built.asks);
+  return built.menu;
+}
+
+void FinderSync::run(std::int64_t tag) {
+  if (tag < 0 || static_cast<std::uint64_t>(tag) >= targets_.size()) return;
+  // A copy: sending must not depend on targets staying as they are.
+  const Ask ask = targets_[static_cast<std::size_t>(tag)];
+  ask.send();
+}
+
+}  // namespace ov
