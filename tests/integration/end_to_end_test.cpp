@@ -1,0 +1,176 @@
+// The real programs on a private session bus: the host stand-in, the
+// companion stand-in and the URL handler that GIO starts.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "integration/child_process.h"
+#include "support/temp_home.h"
+
+namespace ov {
+namespace {
+
+using testing::ChildProcess;
+using testing::TempHome;
+
+const std::string kBin = ORVALUNE_BIN_DIR;
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  EndToEnd() {
+    env = {{"HOME", home.path().string()},
+           {"XDG_DATA_HOME", (home.path() / ".local/share").string()},
+           {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
+           {"LANGUAGE", ""}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}};
+    std::filesystem::create_directories(home.path() / "Music/sub");
+  }
+
+  testing::Finished companion(const std::vector<std::string>& args, const std::string& input = "") {
+    std::vector<std::string> argv{kBin + "/orvalune-companion"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::runToEnd(argv, env, input);
+  }
+
+  std::unique_ptr<ChildProcess> host() {
+    auto child = std::make_unique<ChildProcess>(std::vector<std::string>{kBin + "/orvalune-finder"}, env);
+    EXPECT_TRUE(child->readUntil("\"event\":\"ready\"", &startup));
+    return child;
+  }
+
+  // Everything the host says up to the answer of a sync.
+  static std::vector<std::string> sync(ChildProcess& child, const std::string& id) {
+    std::vector<std::string> lines;
+    child.writeLine(R"({"msg":"sync","id":")" + id + "\"}");
+    EXPECT_TRUE(child.readUntil(R"({"event":"synced","id":")" + id + "\"}", &lines));
+    return lines;
+  }
+
+  std::string music(const std::string& name = "") const {
+    return (home.path() / "Music").string() + (name.empty() ? "/" : "/" + name);
+  }
+
+  std::string state(const std::vector<std::string>& uploads) const {
+    std::string list;
+    for (const auto& file : uploads) {
+      if (!list.empty()) list += ",";
+      list += R"({"file":")" + file + R"(","size":1,"mtime":1,"path":"/Demos/a.wav","link":"l","at":1})";
+    }
+    return R"({"signedIn":true,"pro":false,"folders":["/Demos"],"songs":[],"busy":[],"uploads":[)" +
+           list + "]}";
+  }
+
+  TempHome home;
+  std::map<std::string, std::string> env;
+  std::vector<std::string> startup;
+};
+
+TEST_F(EndToEnd, ASavedStateReachesTheHostAndBadgesItsShownFolder) {
+  auto finder = host();
+  ASSERT_EQ(startup.size(), 2u);
+  EXPECT_EQ(startup[0], R"({"call":"setDirectoryURLs","urls":["file:///","file:///Volumes/"]})");
+  EXPECT_NE(startup[1].find(R"("call":"setBadgeImage","id":"on","label":"On orvalune")"),
+            std::string::npos);
+  finder->writeLine(R"({"msg":"begin","url":"file://)" + music() + "\"}");
+  EXPECT_EQ(sync(*finder, "shown"),
+            std::vector<std::string>{R"({"call":"post","name":"org.orvalune.app.look"})"});
+
+  auto saved = companion({"save"}, state({music("a.wav"), music("sub/b.wav"), "/Other/c.wav"}));
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  auto badge = finder->readUntil("setBadgeIdentifier");
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(*badge, R"({"call":"setBadgeIdentifier","id":"on","url":"file://)" + music("a.wav") + "\"}");
+  EXPECT_TRUE(sync(*finder, "after").empty());
+
+  // The upload goes away: its badge goes too, and only its badge.
+  ASSERT_EQ(companion({"save"}, state({})).status, 0);
+  badge = finder->readUntil("setBadgeIdentifier");
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(*badge, R"({"call":"setBadgeIdentifier","id":"","url":"file://)" + music("a.wav") + "\"}");
+  finder->closeInput();
+  EXPECT_EQ(finder->wait(), 0);
+}
+
+TEST_F(EndToEnd, AShownFolderReachesAListeningCompanion) {
+  ASSERT_EQ(companion({"save"}, state({})).status, 0);  // makes the container
+  ChildProcess listener({kBin + "/orvalune-companion", "listen"}, env);
+  ASSERT_TRUE(listener.readUntil("\"event\":\"ready\""));
+  auto finder = host();
+  finder->writeLine(R"({"msg":"begin","url":"file://)" + music() + "\"}");
+  finder->writeLine(R"({"msg":"begin","url":"file:///"})");
+  auto first = listener.readUntil("\"notification\"");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, R"({"notification":"look","looking":[")" + music().substr(0, music().size() - 1) + "\"]}");
+  auto second = listener.readUntil("\"notification\"");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, R"({"notification":"look","looking":["/",")" + music().substr(0, music().size() - 1) + "\"]}");
+  ASSERT_EQ(companion({"post", "changed"}).status, 0);
+  EXPECT_EQ(listener.readUntil("\"notification\""), R"({"notification":"changed"})");
+}
+
+TEST_F(EndToEnd, AChosenItemArrivesInTheCompanionsLogThroughTheUrlHandler) {
+  auto registered = companion({"register"});
+  ASSERT_EQ(registered.status, 0) << registered.err;
+  ASSERT_EQ(companion({"save"}, state({})).status, 0);
+  auto finder = host();
+  const std::string file = music("Rain 2.wav");
+  finder->writeLine(R"({"msg":"menu","kind":0,"selection":["file://)" + music("Rain%202.wav") + "\"]}");
+  auto menu = finder->readUntil("\"event\":\"menu\"");
+  ASSERT_TRUE(menu);
+  const std::string library = R"({"title":"Library","enabled":true,"image":null,"tag":)";
+  const auto at = menu->find(library);
+  ASSERT_NE(at, std::string::npos) << *menu;
+  const std::string tag = menu->substr(at + library.size(), menu->find(',', at + library.size()) - at - library.size());
+  EXPECT_EQ(tag, "0");
+  finder->writeLine(R"({"msg":"run","tag":)" + tag + "}");
+  auto opened = finder->readUntil("openURL");
+  ASSERT_TRUE(opened);
+  EXPECT_NE(opened->find("orvalune://run?id="), std::string::npos);
+
+  const auto log = home.container() / "asks.log";
+  for (int i = 0; i < 200 && !std::filesystem::exists(log); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(std::filesystem::exists(log)) << finder->errors();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(TempHome::read(log), "orvalune://upload?to=&f=" + music("Rain%202.wav") + "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(home.container() / "asks"));
+}
+
+TEST_F(EndToEnd, TheHostReportsBadLinesAndGoesOn) {
+  auto finder = host();
+  const char* lines[] = {
+      "not json",
+      "[1]",
+      R"({"msg":"fly"})",
+      R"({"msg":"begin","url":"http://x/"})",
+      R"({"msg":"menu","kind":0.5})",
+      R"({"msg":"menu","kind":0,"selection":["file:///a.wav",7]})",
+      R"({"msg":"run"})",
+  };
+  for (const char* line : lines) finder->writeLine(line);
+  EXPECT_TRUE(sync(*finder, "end").empty());
+  finder->closeInput();
+  EXPECT_EQ(finder->wait(), 0);
+  const std::string errors = finder->errors();
+  for (std::size_t i = 1; i <= std::size(lines); ++i) {
+    EXPECT_NE(errors.find("orvalune-finder: line " + std::to_string(i) + ": "), std::string::npos)
+        << errors;
+  }
+}
+
+TEST_F(EndToEnd, TheCompanionRefusesAnInvalidStateAndWritesNothing) {
+  auto refused = companion({"save"}, R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],
+    "uploads":[{"file":"/a","size":1.5,"mtime":1,"path":"/p","link":"l","at":1}]})");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "orvalune-companion: save: not a valid state: uploads[0].size: not a whole "
+                         "number that fits 64 bits\n");
+  EXPECT_FALSE(std::filesystem::exists(home.container()));
+  auto home = companion({"home"});
+  EXPECT_EQ(home.out, this->home.container().string() + "\n");
+  auto none = companion({"take", "orvalune://run?id=../state.json"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(companion({"frobnicate"}).status, 1);
+}
+
+}  // namespace
+}  // namespace ov
