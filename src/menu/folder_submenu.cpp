@@ -1,0 +1,55 @@
+// The folder items of the upload submenu, built level by level on an
+// explicit stack: a folder chain may be deeper than the call stack allows.
+#include "menu/folder_submenu.h"
+
+#include "menu/folder_tree.h"
+#include "menu/state_cache.h"
+#include "state/account_path.h"
+
+namespace ov::Menus {
+
+bool anyFolders(const SharedState& state) {
+  return !state.folders.empty() && derivedOutsideLock<FolderTree>(state).anyEligible();
+}
+
+void addFolders(platform::Menu& menu, const SharedState& state, Filling& filling) {
+  if (state.folders.empty()) return;
+  const FolderTree& tree = derivedOutsideLock<FolderTree>(state);
+
+  struct Level {
+    platform::Menu* menu;
+    const std::vector<std::size_t>* folders;
+    std::size_t owner;  // the folder whose submenu this is, or none
+    std::size_t next = 0;
+  };
+  std::vector<Level> levels{{&menu, &tree.top(), FolderTree::none}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.folders->size()) {
+      levels.pop_back();
+      continue;
+    }
+    const std::size_t folder = (*level.folders)[level.next++];
+    if (folder == level.owner) continue;
+    const std::string& path = state.folders[folder];
+    std::string title = lastPathComponent(path);
+
+    if (!tree.hasChildren(folder)) {
+      filling.actionable(*level.menu, std::move(title), Ask::upload(filling.paths, path));
+      continue;
+    }
+    // The holder takes its place now; its submenu fills as the walk goes
+    // down, so the asks run depth first exactly as the items appear.
+    auto submenu = std::make_shared<platform::Menu>("");
+    filling.actionable(*submenu, filling.text(catalogue::uploadHere),
+                       Ask::upload(filling.paths, path));
+    submenu->items.push_back(platform::MenuItem::separatorItem());
+    platform::MenuItem holder;
+    holder.title = std::move(title);
+    holder.submenu = submenu;
+    level.menu->items.push_back(std::move(holder));
+    levels.push_back({submenu.get(), &tree.children(folder), folder});
+  }
+}
+
+}  // namespace ov::Menus

@@ -1,0 +1,141 @@
+// Base names of songs and the songs that match a file name.
+#include "menu/song_matching.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "platform/text.h"
+#include "state/ov.h"
+
+namespace ov::OV {
+namespace {
+
+using platform::text::Regex;
+
+// The trailing decorations, tried in this order in every pass: a number in
+// parentheses, a version mark, a short date.  "\z" is the very end of the
+// text: ICU's "$" would also match before a final line break.
+const std::array<Regex, 3>& decorations() {
+  static const std::array<Regex, 3> patterns = [] {
+    auto compiled = [](std::string_view pattern) {
+      auto regex = Regex::compile(pattern);
+      if (!regex) std::abort();  // a fixed pattern: only missing ICU data gets here
+      return *regex;
+    };
+    return std::array<Regex, 3>{
+        compiled(R"(\s*\(\d+\)\z)"),
+        compiled(R"([\s\-]*\bv\s?\d+([.,]\d+)*\z)"),
+        compiled(R"([\s\-]*\b\d{1,2}[.\-/]\d{1,2}([.\-/]\d{2,4})?\z)"),
+    };
+  }();
+  return patterns;
+}
+
+// Every decoration ends in ")" or a decimal digit.  A text whose last
+// character is any other ASCII character cannot end in one, which spares
+// most names the three searches.
+bool mayEndInDecoration(std::string_view text) {
+  if (text.empty()) return false;
+  const unsigned char last = static_cast<unsigned char>(text.back());
+  return last >= 0x80 || last == ')' || (last >= '0' && last <= '9');
+}
+
+void trim(std::string& text) {
+  const std::size_t first = text.find_first_not_of(" -");
+  if (first == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(text.find_last_not_of(" -") + 1);
+  text.erase(0, first);
+}
+
+std::string joinedWords(std::string_view text) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > pos) {
+      if (!out.empty()) out += ' ';
+      out.append(text.substr(pos, end - pos));
+    }
+    pos = end + 1;
+  }
+  return out;
+}
+
+// The form in which base names are compared: canonically composed.
+std::string key(std::string_view name) { return platform::text::nfc(base(name)); }
+
+// Largest `at` first; a stable sort keeps the given order among equals.
+template <class Items, class At>
+void byLatest(Items& items, At at) {
+  std::stable_sort(items.begin(), items.end(),
+                   [&](const auto& x, const auto& y) { return at(x) > at(y); });
+}
+
+// The state's songs grouped by base name, each group in the songs' order.
+struct SongBases {
+  explicit SongBases(const SharedState& state) {
+    for (std::size_t i = 0; i < state.songs.size(); ++i) {
+      std::string k = key(state.songs[i].name);
+      if (!k.empty()) groups[std::move(k)].push_back(i);
+    }
+  }
+  std::unordered_map<std::string, std::vector<std::size_t>> groups;
+};
+
+}  // namespace
+
+std::string base(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos &&
+      audio().count(platform::text::lower(name.substr(dot + 1))) != 0) {
+    name = name.substr(0, dot);
+  }
+  std::string text = platform::text::lower(name);
+  std::replace(text.begin(), text.end(), '_', ' ');
+
+  // Every removal shortens the text, so the passes end.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (const Regex& pattern : decorations()) {
+      if (!mayEndInDecoration(text)) break;
+      const auto match = pattern.find(text);
+      // A match at the first character is the whole name: it stays.
+      if (match && match->end > match->begin && match->begin > 0) {
+        text.erase(match->begin, match->end - match->begin);
+        removed = true;
+      }
+    }
+    trim(text);
+  }
+  return joinedWords(text);
+}
+
+std::vector<Song> matches(std::string_view name, const std::vector<Song>& songs) {
+  const std::string wanted = key(name);
+  if (wanted.empty()) return {};
+  std::vector<Song> out;
+  for (const Song& song : songs) {
+    if (key(song.name) == wanted) out.push_back(song);
+  }
+  byLatest(out, [](const Song& song) { return song.at; });
+  return out;
+}
+
+std::vector<std::size_t> matches(std::string_view name, const SharedState& state) {
+  const std::string wanted = key(name);
+  if (wanted.empty()) return {};
+  const auto& groups = state.derived<SongBases>().groups;
+  const auto group = groups.find(wanted);
+  if (group == groups.end()) return {};
+  std::vector<std::size_t> out = group->second;
+  byLatest(out, [&](std::size_t i) { return state.songs[i].at; });
+  return out;
+}
+
+}  // namespace ov::OV

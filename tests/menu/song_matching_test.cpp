@@ -1,0 +1,118 @@
+// Base names of file names and the songs that match them.
+#include <gtest/gtest.h>
+
+#include "menu/song_matching.h"
+
+namespace ov {
+namespace {
+
+TEST(SongBase, Names) {
+  const struct {
+    const char* name;
+    const char* base;
+  } cases[] = {
+      // The worked examples.
+      {"My_Song - v2 (3).WAV", "my song"},
+      {"Take (1) (2).aiff", "take"},
+      {"Song v1.2.3 - 1-2.flac", "song"},
+      {"Rain 12.05.24.mp3", "rain"},
+      {"Mix  -  Final.m4a", "mix - final"},
+      {"__Intro__.wav", "intro"},
+      {"Dev2.wav", "dev2"},
+      {"v2.wav", "v2"},
+      // Extensions: only an audio one goes, whatever its case.
+      {"notes.txt", "notes.txt"},
+      {"Song.txt", "song.txt"},
+      {"Song.OPUS", "song"},
+      {"Song.wav.mp3", "song.wav"},
+      {".wav", ""},
+      {"__.wav", ""},
+      {"", ""},
+      // Decorations.
+      {"Song V2", "song"},
+      {"song v  2", "song v 2"},      // at most one space inside the mark
+      {"song - v 3", "song"},
+      {"song v1,5", "song"},
+      {"song-v2", "song"},
+      {"mix-3/4/2024.wav", "mix"},
+      {"mix 12.05", "mix"},
+      {"mix 1.2.3", "mix 1."},        // "2.3" is a date; the point is no trim character
+      {"mix 123.05", "mix 123.05"},   // the word boundary is not inside a number
+      {"take(2)", "take"},
+      {"take (two)", "take (two)"},
+      {"12.05.mp3", "12.05"},         // the only match begins at the start
+      {"  (2).wav", "(2)"},           // white space reaching back to the start
+      {"- v3", "v3"},
+      {"Song (\u0663).wav", "song"},  // any decimal digit
+      // White space: only " " and "-" are trimmed, only " " splits words.
+      {"Song\t", "song\t"},
+      {"Song\t(2)", "song"},           // a tab is white space to the patterns
+      {"A\tB", "a\tb"},
+      {"Take (2)\n", "take (2)\n"},    // the end is the end, not a final line break
+      {"Take v2\n.wav", "take v2\n"},
+      {"Take (2)\u2028", "take (2)\u2028"},  // nor before a final line separator
+      {" - Song - ", "song"},
+      // Any text: case beyond ASCII, characters beyond the BMP, bad bytes.
+      {"\u0152UVRE (2).flac", "\u0153uvre"},
+      {"\U0001F3B5 Song (2).wav", "\U0001F3B5 song"},
+      {"\U0001F3B5 (2)", "\U0001F3B5"},
+      {"\xff\xfe (2).wav", "\xff\xfe"},
+      {"a\xe2\x82 v2", "a\xe2\x82"},
+      {"\xff (2", "\xff (2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OV::base(c.name), c.base) << "'" << c.name << "'";
+}
+
+// Both forms of matching, over a list and over a state's songs, give the
+// same songs in the same order.
+std::vector<std::string> matched(const char* name, const std::vector<Song>& songs) {
+  std::vector<std::string> out;
+  for (const Song& song : OV::matches(name, songs)) out.push_back(song.path);
+  SharedState state;
+  state.songs = songs;
+  std::vector<std::string> cached;
+  for (std::size_t i : OV::matches(name, state)) cached.push_back(state.songs[i].path);
+  EXPECT_EQ(out, cached) << name;
+  return out;
+}
+
+Song song(const char* path, const char* name, double at = 0) {
+  return Song{path, name, at, {}, {}, {}, {}};
+}
+
+TEST(SongMatches, SameBaseName) {
+  const std::vector<Song> songs{
+      song("/1", "song.wav"),   song("/2", "SONG (2).flac"), song("/3", "Song v3.aiff"),
+      song("/4", "Song.txt"),   song("/5", "Songs.wav"),     song("/6", "__.wav"),
+      song("/7", "Song"),       song("/8", ".mp3"),
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"Song.mp3", {"/1", "/2", "/3", "/7"}},
+      {"song.txt", {"/4"}},
+      {"__.wav", {}},   // an empty base name matches nothing, not even itself
+      {".wav", {}},
+      {"", {}},
+      {"Other.wav", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matched(c.name, songs), c.paths) << c.name;
+}
+
+TEST(SongMatches, LatestFirstTiesInTheirOrder) {
+  const std::vector<Song> songs{song("/a", "Take.wav", 10), song("/b", "Take (2).wav", 30),
+                                song("/c", "Other.wav", 99), song("/d", "take.mp3", 30),
+                                song("/e", "Take v4.wav", -1), song("/f", "TAKE.wav", 10)};
+  EXPECT_EQ(matched("Take.wav", songs),
+            (std::vector<std::string>{"/b", "/d", "/a", "/f", "/e"}));
+}
+
+TEST(SongMatches, BaseNamesCompareUnderCanonicalEquivalence) {
+  const std::vector<Song> songs{song("/1", "Cafe\u0301.wav"), song("/2", "Caf\u00e9 (2).wav"),
+                                song("/3", "Cafe.wav")};
+  EXPECT_EQ(matched("CAF\u00c9.mp3", songs), (std::vector<std::string>{"/1", "/2"}));
+}
+
+}  // namespace
+}  // namespace ov
