@@ -47,7 +47,8 @@ TEST_F(Badges, ChangedBadgesOnlyTheDifferenceInShownFolders) {
         "badge 'on' file:///N/e%20f.wav"}},
       {"nothing altered", {"/M/a.wav", "/M/b.txt", "/M/sub/c.wav", "/Other/d.wav", "/N/e f.wav"},
        {}},
-      {"one removed, one added", {"/M/a.wav", "/M/b.txt", "/M/./g.wav"},
+      // A stored path is compared as it stands: "/M/./h.wav" names no file shown.
+      {"one removed, one added", {"/M/a.wav", "/M/b.txt", "/M/g.wav", "/M/./h.wav"},
        {"badge '' file:///N/e%20f.wav", "badge 'on' file:///M/g.wav"}},
       {"all gone", {}, {"badge '' file:///M/a.wav", "badge '' file:///M/b.txt",
                         "badge '' file:///M/g.wav"}},

@@ -25,8 +25,10 @@ TEST_F(Dispatch, OnlyKindZeroGetsAMenuAndItLooksAtMostOnceInTenSeconds) {
   EXPECT_EQ(center.posted, std::vector<std::string>{"org.orvalune.app.look"});
   // Library, New Folder, New Final Folder, Choose Song.
   EXPECT_EQ(finder->targets().size(), 4u);
-  EXPECT_EQ(menu->items.front().target, finder.get());
   EXPECT_EQ(menu->items.front().image, "MenuTile");
+  const auto& library = menu->items.front().submenu->items.front();
+  EXPECT_EQ(library.target, finder.get());
+  EXPECT_EQ(library.action, "run:");
 }
 
 TEST_F(Dispatch, AMenuShortlyAfterAFolderWasShownPostsNoLook) {

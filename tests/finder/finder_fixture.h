@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "finder/finder_sync.h"
@@ -65,6 +66,13 @@ class FinderFixture : public ::testing::Test {
     controller.calls.clear();
     center.posted.clear();
     return finder;
+  }
+
+  /// How often state.json was read.
+  int stateReads() const {
+    return static_cast<int>(std::count_if(files.reads.begin(), files.reads.end(), [](const auto& p) {
+      return p.ends_with("/state.json");
+    }));
   }
 
   static platform::FileUrl url(const std::string& text) {

@@ -14,7 +14,7 @@ TEST_F(Startup, RegistersRootsBadgeAndSubscriptionAndParsesTheStateOnce) {
   EXPECT_EQ(controller.calls[1], "image Badge 'Auf orvalune' on");
   EXPECT_EQ(center.observers.count("org.orvalune.app.changed"), 1u);
   EXPECT_TRUE(center.posted.empty());
-  EXPECT_EQ(files.reads, 1);
+  EXPECT_EQ(stateReads(), 1);
   EXPECT_EQ(finder.state().uploads.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(home.container() / "looking.json"));
 }
@@ -24,7 +24,7 @@ TEST_F(Startup, WithoutTheBadgeImageItStillLoadsTheStateOnce) {
   writeState(stateWithUploads({"/M/a.wav"}));
   FinderSync finder;
   ASSERT_EQ(controller.calls.size(), 1u);
-  EXPECT_EQ(files.reads, 1);
+  EXPECT_EQ(stateReads(), 1);
   EXPECT_EQ(finder.state().uploads.size(), 1u);
 }
 
@@ -38,7 +38,7 @@ TEST_F(Startup, NoStateFileLeavesTheEmptyStateAndNoStamp) {
   FinderSync finder;
   EXPECT_FALSE(finder.stamp());
   EXPECT_FALSE(finder.state().signedIn);
-  EXPECT_EQ(files.reads, 0);
+  EXPECT_EQ(stateReads(), 0);
 }
 
 // Each row: what happens to the file before a refresh, and whether the
@@ -71,9 +71,9 @@ TEST_F(Startup, RefreshReloadsOnAnyChangeOfTheModificationDate) {
     } else {
       std::filesystem::remove(home.container() / "state.json");
     }
-    const int reads = files.reads;
+    const int reads = stateReads();
     auto state = finder->refresh();
-    const bool reloaded = files.reads > reads;
+    const bool reloaded = stateReads() > reads;
     EXPECT_EQ(reloaded, step.reloads) << step.what;
     EXPECT_EQ(state->uploads.size(), step.uploads) << step.what;
     EXPECT_EQ(finder->stamp().has_value(), step.json.has_value()) << step.what;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/service.h"
@@ -17,11 +18,11 @@ class FailingFileSystem final : public FileSystem {
   bool failWrite = false;
   bool failRemove = false;
   std::optional<std::string> container;  // a group container, when set
-  int reads = 0;                         // whole-file reads attempted
+  std::vector<std::string> reads;        // the paths of whole-file reads attempted
   int writes = 0;                        // atomic writes attempted
 
   std::optional<std::string> read(const std::string& path) override {
-    ++reads;
+    reads.push_back(path);
     if (failRead) return std::nullopt;
     return real().read(path);
   }
