@@ -76,7 +76,10 @@ std::string Ask::url() const {
       },
       value);
   std::string text = std::string(OV::scheme) + "://" + std::string(host);
-  if (!items.empty()) text += "?" + platform::url::query(items);
+  if (!items.empty()) {
+    text += '?';
+    text += platform::url::query(items);
+  }
   return text;
 }
 
