@@ -80,13 +80,23 @@ struct SharedState {
   std::shared_ptr<const platform::Bundle> strings() const;
 
   /// Data derived from this state, built by T's constructor from the state
-  /// on first use and kept for the state's life.  Safe from any thread.
+  /// on first use and kept for the state's life.  Safe from any thread; the
+  /// constructor may itself ask for other derived data.
   template <class T>
   const T& derived() const {
+    const std::type_index key(typeid(T));
+    {
+      std::lock_guard lock(cache_->mutex);
+      if (auto it = cache_->items.find(key); it != cache_->items.end()) {
+        return *static_cast<const T*>(it->second.get());
+      }
+    }
+    // Built outside the lock; should two threads race, the first one kept
+    // wins and the other copy is dropped.
+    std::shared_ptr<const void> built = std::make_shared<const T>(*this);
     std::lock_guard lock(cache_->mutex);
-    auto& slot = cache_->items[std::type_index(typeid(T))];
-    if (!slot) slot = std::make_shared<const T>(*this);
-    return *static_cast<const T*>(slot.get());
+    auto it = cache_->items.emplace(key, std::move(built)).first;
+    return *static_cast<const T*>(it->second.get());
   }
 
  private:
