@@ -1,0 +1,51 @@
+// Data derived from a state, built once per state value.
+#include <gtest/gtest.h>
+
+#include "platform/file_url.h"
+#include "state/shared_state.h"
+
+namespace ov {
+namespace {
+
+int built = 0;
+
+struct Inner {
+  explicit Inner(const SharedState& state) : uploads(state.uploads.size()) { ++built; }
+  std::size_t uploads;
+};
+
+// Its constructor asks for other derived data, as an index over folders may
+// ask whether a folder is final.
+struct Outer {
+  explicit Outer(const SharedState& state)
+      : uploads(state.derived<Inner>().uploads), final(state.underFinal("/F/x")) {}
+  std::size_t uploads;
+  bool final;
+};
+
+TEST(Derived, IsBuiltOnceAndMayUseOtherDerivedData) {
+  SharedState state;
+  state.uploads.push_back(Upload{"/a.wav", 1, 1, "/p", "l", 1, std::nullopt});
+  state.finals = std::vector<std::string>{"/F"};
+  built = 0;
+  EXPECT_EQ(state.derived<Outer>().uploads, 1u);
+  EXPECT_TRUE(state.derived<Outer>().final);
+  EXPECT_EQ(&state.derived<Inner>(), &state.derived<Inner>());
+  EXPECT_EQ(built, 1);
+}
+
+TEST(Derived, ACopyStartsOverSoItsChangesAreSeen) {
+  SharedState state;
+  state.uploads.push_back(Upload{"/a.wav", 1, 1, "/p", "first", 1, std::nullopt});
+  const auto url = platform::FileUrl::fromPath("/a.wav");
+  ASSERT_EQ(state.onOrvalune(url)->link, "first");
+  SharedState copy = state;
+  copy.uploads[0].link = "second";
+  copy.uploads.push_back(Upload{"/b.wav", 1, 1, "/p", "b", 1, std::nullopt});
+  EXPECT_EQ(copy.onOrvalune(url)->link, "second");
+  EXPECT_TRUE(copy.onOrvalune(platform::FileUrl::fromPath("/b.wav")));
+  EXPECT_EQ(state.onOrvalune(url)->link, "first");
+}
+
+}  // namespace
+}  // namespace ov
