@@ -22,6 +22,7 @@ void addFolders(platform::Menu& menu, const SharedState& state, Filling& filling
     std::size_t owner;  // the folder whose submenu this is, or none
     std::size_t next = 0;
   };
+  std::optional<std::string> uploadHere;  // looked up once, for the first holder
   std::vector<Level> levels{{&menu, &tree.top(), FolderTree::none}};
   while (!levels.empty()) {
     Level& level = levels.back();
@@ -41,8 +42,8 @@ void addFolders(platform::Menu& menu, const SharedState& state, Filling& filling
     // The holder takes its place now; its submenu fills as the walk goes
     // down, so the asks run depth first exactly as the items appear.
     auto submenu = std::make_shared<platform::Menu>("");
-    filling.actionable(*submenu, filling.text(catalogue::uploadHere),
-                       Ask::upload(filling.paths, path));
+    if (!uploadHere) uploadHere = filling.text(catalogue::uploadHere);
+    filling.actionable(*submenu, *uploadHere, Ask::upload(filling.paths, path));
     submenu->items.push_back(platform::MenuItem::separatorItem());
     platform::MenuItem holder;
     holder.title = std::move(title);

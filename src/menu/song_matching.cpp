@@ -14,32 +14,48 @@ namespace {
 
 using platform::text::Regex;
 
+// Longer than any file name: 255 UTF-16 units take at most 765 bytes.
+constexpr std::size_t kLongestName = 1024;
+
+// A trailing decoration, with what every match of it must hold: a cheap
+// test that spares most names most of the searches, and never changes a
+// result.
+struct Decoration {
+  Regex pattern;
+  bool endsInDigit;        // else it ends in ")"
+  std::string_view holds;  // one of these characters is in every match
+
+  bool mayMatch(std::string_view text) const {
+    if (text.empty() || text.find_first_of(holds) == std::string_view::npos) return false;
+    const unsigned char last = static_cast<unsigned char>(text.back());
+    if (last >= 0x80) return true;  // perhaps a digit of another script
+    return endsInDigit ? last >= '0' && last <= '9' : last == ')';
+  }
+};
+
 // The trailing decorations, tried in this order in every pass: a number in
 // parentheses, a version mark, a short date.  "\z" is the very end of the
-// text: ICU's "$" would also match before a final line break.
-const std::array<Regex, 3>& decorations() {
-  static const std::array<Regex, 3> patterns = [] {
+// text: ICU's "$" would also match before a final line break.  Each starts
+// with a look-behind that keeps ICU from trying starts inside a run of the
+// characters the pattern begins with: a match starting there would also
+// start at the beginning of the run, further left, so the leftmost match is
+// the same, and one search costs the length of the text, not its square.
+const std::array<Decoration, 3>& decorations() {
+  static const std::array<Decoration, 3> patterns = [] {
     auto compiled = [](std::string_view pattern) {
       auto regex = Regex::compile(pattern);
       if (!regex) std::abort();  // a fixed pattern: only missing ICU data gets here
       return *regex;
     };
-    return std::array<Regex, 3>{
-        compiled(R"(\s*\(\d+\)\z)"),
-        compiled(R"([\s\-]*\bv\s?\d+([.,]\d+)*\z)"),
-        compiled(R"([\s\-]*\b\d{1,2}[.\-/]\d{1,2}([.\-/]\d{2,4})?\z)"),
+    return std::array<Decoration, 3>{
+        Decoration{compiled(R"((?<!\s)\s*\(\d+\)\z)"), false, "("},
+        Decoration{compiled(R"((?<![\s\-])[\s\-]*\bv\s?\d+([.,]\d+)*\z)"), true, "v"},
+        Decoration{
+            compiled(R"((?<![\s\-])[\s\-]*\b\d{1,2}[.\-/]\d{1,2}([.\-/]\d{2,4})?\z)"),
+            true, ".-/"},
     };
   }();
   return patterns;
-}
-
-// Every decoration ends in ")" or a decimal digit.  A text whose last
-// character is any other ASCII character cannot end in one, which spares
-// most names the three searches.
-bool mayEndInDecoration(std::string_view text) {
-  if (text.empty()) return false;
-  const unsigned char last = static_cast<unsigned char>(text.back());
-  return last >= 0x80 || last == ')' || (last >= '0' && last <= '9');
 }
 
 void trim(std::string& text) {
@@ -80,6 +96,7 @@ void byLatest(Items& items, At at) {
 // The state's songs grouped by base name, each group in the songs' order.
 struct SongBases {
   explicit SongBases(const SharedState& state) {
+    groups.reserve(state.songs.size());
     for (std::size_t i = 0; i < state.songs.size(); ++i) {
       std::string k = key(state.songs[i].name);
       if (!k.empty()) groups[std::move(k)].push_back(i);
@@ -91,6 +108,9 @@ struct SongBases {
 }  // namespace
 
 std::string base(std::string_view name) {
+  // Each pass searches the whole text, so the passes together may cost the
+  // square of its length; no file system allows a name this long.
+  if (name.size() > kLongestName) return {};
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos &&
       audio().count(platform::text::lower(name.substr(dot + 1))) != 0) {
@@ -102,9 +122,9 @@ std::string base(std::string_view name) {
   // Every removal shortens the text, so the passes end.
   for (bool removed = true; removed;) {
     removed = false;
-    for (const Regex& pattern : decorations()) {
-      if (!mayEndInDecoration(text)) break;
-      const auto match = pattern.find(text);
+    for (const Decoration& decoration : decorations()) {
+      if (!decoration.mayMatch(text)) continue;
+      const auto match = decoration.pattern.find(text);
       // A match at the first character is the whole name: it stays.
       if (match && match->end > match->begin && match->begin > 0) {
         text.erase(match->begin, match->end - match->begin);

@@ -13,7 +13,9 @@ namespace ov::OV {
 /// The base name of a file name: without an audio extension, lower-cased,
 /// "_" read as " ", stripped of trailing take, version and date marks
 /// (repeatedly) and of " " and "-" at both ends, with runs of " " made one.
-/// Possibly empty.  Any bytes are accepted.
+/// Possibly empty; always empty for a name longer than 1,024 bytes, which
+/// no file system allows and which would cost the square of its length.
+/// Any bytes are accepted.
 std::string base(std::string_view name);
 
 /// The songs whose names have the base name of `name`, largest `at` first,

@@ -4,10 +4,42 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "menu/menus.h"
+
+namespace ov {
+
+/// Asks in failure messages: the case and its payload.
+inline void PrintTo(const Ask& ask, std::ostream* out) {
+  auto files = [&](const std::vector<std::string>& list) {
+    for (const auto& file : list) *out << " '" << file << "'";
+  };
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, Ask::Upload>) {
+          *out << "upload to '" << value.folder << "':";
+          files(value.files);
+        } else if constexpr (std::is_same_v<T, Ask::NewFolder>) {
+          *out << (value.final ? "new final folder:" : "new folder:");
+          files(value.files);
+        } else if constexpr (std::is_same_v<T, Ask::Version>) {
+          *out << "version '" << value.file << "' of '" << value.song << "'";
+        } else if constexpr (std::is_same_v<T, Ask::Pick>) {
+          *out << "pick '" << value.file << "'";
+        } else if constexpr (std::is_same_v<T, Ask::Copy>) {
+          *out << "copy '" << value.file << "'";
+        } else {
+          *out << "sign in";
+        }
+      },
+      ask.value);
+}
+
+}  // namespace ov
 
 namespace ov::testing {
 

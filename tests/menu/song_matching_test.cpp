@@ -63,6 +63,13 @@ TEST(SongBase, Names) {
   for (const auto& c : cases) EXPECT_EQ(OV::base(c.name), c.base) << "'" << c.name << "'";
 }
 
+TEST(SongBase, NamesLongerThanAnyFileSystemAllowsHaveNone) {
+  const std::string longest = std::string(1020, 'a') + " (2)";  // 1,024 bytes
+  EXPECT_EQ(OV::base(longest), std::string(1020, 'a'));
+  EXPECT_EQ(OV::base(longest + " "), "");
+  EXPECT_EQ(OV::base(std::string(100'000, '-') + "1"), "");
+}
+
 // Both forms of matching, over a list and over a state's songs, give the
 // same songs in the same order.
 std::vector<std::string> matched(const char* name, const std::vector<Song>& songs) {
@@ -76,7 +83,7 @@ std::vector<std::string> matched(const char* name, const std::vector<Song>& song
   return out;
 }
 
-Song song(const char* path, const char* name, double at = 0) {
+Song song(const char* path, std::string name, double at = 0) {
   return Song{path, name, at, {}, {}, {}, {}};
 }
 
@@ -85,6 +92,7 @@ TEST(SongMatches, SameBaseName) {
       song("/1", "song.wav"),   song("/2", "SONG (2).flac"), song("/3", "Song v3.aiff"),
       song("/4", "Song.txt"),   song("/5", "Songs.wav"),     song("/6", "__.wav"),
       song("/7", "Song"),       song("/8", ".mp3"),
+      song("/9", "Song" + std::string(1100, ' ') + ".wav"),  // too long to have a base name
   };
   const struct {
     const char* name;
