@@ -3,18 +3,17 @@
 #include "menu/folder_submenu.h"
 
 #include "menu/folder_tree.h"
-#include "menu/state_cache.h"
 #include "state/account_path.h"
 
 namespace ov::Menus {
 
 bool anyFolders(const SharedState& state) {
-  return !state.folders.empty() && derivedOutsideLock<FolderTree>(state).anyEligible();
+  return !state.folders.empty() && state.derived<FolderTree>().anyEligible();
 }
 
 void addFolders(platform::Menu& menu, const SharedState& state, Filling& filling) {
   if (state.folders.empty()) return;
-  const FolderTree& tree = derivedOutsideLock<FolderTree>(state);
+  const FolderTree& tree = state.derived<FolderTree>();
 
   struct Level {
     platform::Menu* menu;

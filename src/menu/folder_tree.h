@@ -10,7 +10,7 @@
 namespace ov::Menus {
 
 /// The offered folders of a state, made once per state (through
-/// `derivedOutsideLock`) for the user's locale of that moment.  Folders
+/// `SharedState::derived`) for the user's locale of that moment.  Folders
 /// are indexes into `state.folders`.
 ///
 /// A folder is eligible unless it is the inbox, lies in it, or is under a
