@@ -15,11 +15,12 @@ namespace ov::Menus {
 ///
 /// A folder is eligible unless it is the inbox, lies in it, or is under a
 /// final folder.  Entries that are canonically equivalent stand for one
-/// folder: the last of them is kept.  A folder's children are the eligible
-/// folders whose parent path is equivalent to its path, in the file
-/// manager's order of their full paths (ties in stored order); a folder is
-/// never its own child, so the entry "/" lists the other top-level folders
-/// and not itself.
+/// folder: the last of them is kept (each copy would list every child of
+/// the others, so a few duplicates per level would multiply the menu).
+/// A folder's children are the eligible folders whose parent path is
+/// equivalent to its path, in the file manager's order of their full paths;
+/// a folder is never its own child, so the entry "/" lists the other
+/// top-level folders and not itself.
 class FolderTree {
  public:
   static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();

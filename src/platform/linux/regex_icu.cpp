@@ -38,7 +38,7 @@ struct Utf16 {
     const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
     const auto length = static_cast<std::int32_t>(utf8.size());
     if (ascii) {
-      text = icu::UnicodeString(utf8.data(), length, US_INV);
+      text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), length));
       return;
     }
     byteAt.reserve(utf8.size() + 1);
