@@ -94,7 +94,10 @@ std::optional<std::string> DirectoryBundle::pathForResource(std::string_view nam
                                                             std::string_view type) const {
   if (!isPlainName(name) || type.find('/') != std::string_view::npos) return std::nullopt;
   std::string file(name);
-  if (!type.empty()) file += "." + std::string(type);
+  if (!type.empty()) {
+    file += '.';
+    file += type;
+  }
   std::string path = join(root_, file);
   if (!exists(path)) return std::nullopt;
   return path;
