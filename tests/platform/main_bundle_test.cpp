@@ -1,0 +1,74 @@
+// The main bundle: the shipped resources beside the program, in the user's
+// languages from the locale environment.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <map>
+
+#include "platform/bundle.h"
+
+namespace ov::platform {
+namespace {
+
+// Sets the locale variables for one case and puts the old ones back.
+class Locale {
+ public:
+  explicit Locale(const std::map<std::string, const char*>& values) {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+      if (const char* old = ::getenv(name)) saved_[name] = old;
+      auto it = values.find(name);
+      if (it != values.end() && it->second) ::setenv(name, it->second, 1);
+      else ::unsetenv(name);
+    }
+  }
+  ~Locale() {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+      auto it = saved_.find(name);
+      if (it != saved_.end()) ::setenv(name, it->second.c_str(), 1);
+      else ::unsetenv(name);
+    }
+  }
+
+ private:
+  std::map<std::string, std::string> saved_;
+};
+
+TEST(MainBundle, FollowsTheLocaleEnvironmentInItsPrecedence) {
+  const struct {
+    std::map<std::string, const char*> env;
+    std::vector<std::string> preferred;
+    const char* library;
+  } cases[] = {
+      {{}, {"en"}, "Library"},
+      {{{"LANG", "de_DE.UTF-8"}}, {"de", "en"}, "Mediathek"},
+      {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}}, {"en"}, "Library"},
+      {{{"LC_MESSAGES", "en_US"}, {"LC_ALL", "de_AT@euro"}}, {"de", "en"}, "Mediathek"},
+      {{{"LANGUAGE", "fr:de"}, {"LANG", "en_GB.UTF-8"}}, {"de", "en"}, "Mediathek"},
+      {{{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, {"en"}, "Library"},  // C: no translation
+      {{{"LANG", "pt_BR"}}, {"en"}, "Library"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Locale locale(cases[i].env);
+    auto bundle = mainBundle();
+    EXPECT_EQ(bundle->preferredLocalizations(), cases[i].preferred) << "case " << i;
+    EXPECT_EQ(bundle->localized("Library"), cases[i].library) << "case " << i;
+  }
+}
+
+TEST(MainBundle, HasItsImagesAndNothingOutsideIt) {
+  auto bundle = mainBundle();
+  for (const char* name : {"Badge", "MenuTile"}) {
+    auto image = bundle->image(name);
+    ASSERT_TRUE(image) << name;
+    EXPECT_EQ(image->name, name);
+    EXPECT_TRUE(image->path.ends_with(std::string("/") + name + ".png"));
+  }
+  EXPECT_FALSE(bundle->image("Missing"));
+  EXPECT_FALSE(bundle->pathForResource("..", "lproj"));
+  EXPECT_FALSE(bundle->pathForResource("../resources/de", "lproj"));
+  EXPECT_TRUE(bundle->pathForResource("de", "lproj"));
+}
+
+}  // namespace
+}  // namespace ov::platform
