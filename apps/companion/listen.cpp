@@ -2,7 +2,7 @@
 #include <gio/gio.h>
 
 #include "companion/commands.h"
-#include "finder/output.h"
+#include "common/output.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/notifications.h"

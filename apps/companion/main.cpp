@@ -11,7 +11,7 @@
 
 #include "asks/ask.h"
 #include "companion/commands.h"
-#include "finder/output.h"
+#include "common/output.h"
 #include "platform/notifications.h"
 #include "platform/service.h"
 #include "state/ov.h"

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "companion/commands.h"
-#include "finder/output.h"
+#include "common/output.h"
 #include "platform/files.h"
 #include "platform/service.h"
 #include "state/ov.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "companion/commands.h"
-#include "finder/output.h"
+#include "common/output.h"
 #include "platform/files.h"
 #include "platform/service.h"
 #include "state/state_json.h"

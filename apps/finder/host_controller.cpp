@@ -1,6 +1,6 @@
 #include "finder/host_controller.h"
 
-#include "finder/output.h"
+#include "common/output.h"
 #include "platform/service.h"
 
 namespace ov::apps {

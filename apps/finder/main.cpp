@@ -11,7 +11,7 @@
 #include "finder/host_controller.h"
 #include "finder/host_messages.h"
 #include "finder/menu_json.h"
-#include "finder/output.h"
+#include "common/output.h"
 #include "platform/service.h"
 
 namespace {

@@ -76,6 +76,4 @@ MainBundle& platformDefault<MainBundle>() {
   return bundle;
 }
 
-std::shared_ptr<const Bundle> mainBundle() { return shared<MainBundle>().get(); }
-
 }  // namespace ov::platform

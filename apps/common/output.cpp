@@ -1,4 +1,4 @@
-#include "finder/output.h"
+#include "common/output.h"
 
 #include <cstdio>
 
