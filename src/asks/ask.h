@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "asks/file_list.h"
+
 namespace ov {
 
 /// Exactly one of six requests with its payload.  Payload texts are local
@@ -14,7 +16,7 @@ namespace ov {
 struct Ask {
   /// Upload every file into the account folder; "" is the top level.
   struct Upload {
-    std::vector<std::string> files;
+    FileList files;
     std::string folder;
     friend bool operator==(const Upload&, const Upload&) = default;
   };
@@ -36,7 +38,7 @@ struct Ask {
   };
   /// Make a new folder (a final one when set) and upload the files into it.
   struct NewFolder {
-    std::vector<std::string> files;
+    FileList files;
     bool final = false;
     friend bool operator==(const NewFolder&, const NewFolder&) = default;
   };
@@ -49,7 +51,7 @@ struct Ask {
 
   friend bool operator==(const Ask&, const Ask&) = default;
 
-  static Ask upload(std::vector<std::string> files, std::string folder) {
+  static Ask upload(FileList files, std::string folder) {
     return Ask{Upload{std::move(files), std::move(folder)}};
   }
   static Ask version(std::string file, std::string song) {
@@ -57,7 +59,7 @@ struct Ask {
   }
   static Ask pick(std::string file) { return Ask{Pick{std::move(file)}}; }
   static Ask copy(std::string file) { return Ask{Copy{std::move(file)}}; }
-  static Ask newFolder(std::vector<std::string> files, bool final) {
+  static Ask newFolder(FileList files, bool final) {
     return Ask{NewFolder{std::move(files), final}};
   }
   static Ask signIn() { return Ask{SignIn{}}; }

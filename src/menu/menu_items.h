@@ -21,7 +21,7 @@ struct Filling {
   const void* target = nullptr;
   std::optional<std::string> action;
   std::shared_ptr<const platform::Bundle> strings;  // the texts of this menu
-  std::vector<std::string> paths;                   // the selected audio files
+  FileList paths;                                   // the selected audio files, shared by the asks
 
   /// Appends to `menu` an item that stands for `ask`, with the action, the
   /// target and the next tag; gives the item for finishing touches.

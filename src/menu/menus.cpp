@@ -115,7 +115,10 @@ Built build(const std::vector<platform::FileUrl>& selection, const SharedState& 
     return {std::move(root), std::move(filling.asks)};
   }
 
-  for (const auto* url : audio) filling.paths.push_back(url->path());
+  std::vector<std::string> paths;
+  paths.reserve(audio.size());
+  for (const auto* url : audio) paths.push_back(url->path());
+  filling.paths = FileList(std::move(paths));
 
   if (anyBusy(filling.paths, state)) {
     MenuItem notice;

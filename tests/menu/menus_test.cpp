@@ -255,5 +255,20 @@ TEST_F(MenuBuild, ANameThatIsNotUtf8) {
   EXPECT_EQ(built.asks.back(), Ask::pick("/m/\xff\xfev2 (2).wav"));
 }
 
+TEST_F(MenuBuild, TheAsksOfOneMenuShareOneListOfFiles) {
+  SharedState state = signedIn();
+  for (int i = 0; i < 50; ++i) state.folders.push_back("/F" + std::to_string(i));
+  const Menus::Built built = build({kSong, kOther}, state);
+  ASSERT_EQ(built.asks.size(), 53u);  // Library, 50 folders, two new folders
+  const auto& first = std::get<Ask::Upload>(built.asks.front().value).files;
+  EXPECT_EQ(first, (std::vector<std::string>{kSong, kOther}));
+  for (const Ask& ask : built.asks) {
+    const FileList& files = std::holds_alternative<Ask::Upload>(ask.value)
+                                ? std::get<Ask::Upload>(ask.value).files
+                                : std::get<Ask::NewFolder>(ask.value).files;
+    EXPECT_EQ(&files.items(), &first.items());
+  }
+}
+
 }  // namespace
 }  // namespace ov
