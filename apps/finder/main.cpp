@@ -25,6 +25,12 @@ struct Host {
   std::uint64_t line = 0;
 };
 
+// A folder reported by the host is a folder even when its URL lacks the
+// trailing "/", as the file manager's own URLs for folders never do.
+ov::platform::FileUrl asFolder(const ov::platform::FileUrl& url) {
+  return url.isDirectory() ? url : ov::platform::FileUrl::fromPath(url.path(), true);
+}
+
 void handle(Host& host, std::string_view text) {
   ++host.line;
   std::string error;
@@ -38,9 +44,9 @@ void handle(Host& host, std::string_view text) {
       [&](auto& m) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, ov::apps::Begin>) {
-          finder.beginObservingDirectory(m.url);
+          finder.beginObservingDirectory(asFolder(m.url));
         } else if constexpr (std::is_same_v<M, ov::apps::End>) {
-          finder.endObservingDirectory(m.url);
+          finder.endObservingDirectory(asFolder(m.url));
         } else if constexpr (std::is_same_v<M, ov::apps::Badge>) {
           finder.requestBadgeIdentifier(m.url);
         } else if constexpr (std::is_same_v<M, ov::apps::MenuRequest>) {

@@ -70,7 +70,8 @@ TEST_F(EndToEnd, ASavedStateReachesTheHostAndBadgesItsShownFolder) {
   EXPECT_EQ(startup[0], R"({"call":"setDirectoryURLs","urls":["file:///","file:///Volumes/"]})");
   EXPECT_NE(startup[1].find(R"("call":"setBadgeImage","id":"on","label":"On orvalune")"),
             std::string::npos);
-  finder->writeLine(R"({"msg":"begin","url":"file://)" + music() + "\"}");
+  // A folder as the driver may give it, without the trailing "/".
+  finder->writeLine(R"({"msg":"begin","url":"file://)" + music("..") + "/Music\"}");
   EXPECT_EQ(sync(*finder, "shown"),
             std::vector<std::string>{R"({"call":"post","name":"org.orvalune.app.look"})"});
 
