@@ -17,17 +17,15 @@ std::string stateFile(std::int64_t count) {
   SharedState state;
   state.signedIn = true;
   for (std::int64_t i = 0; i < count; ++i) {
-    state.uploads.push_back(Upload{"/Users/ann/Music/Album " + std::to_string(i / 20) + "/Take " +
-                                       std::to_string(i) + ".wav",
-                                   1000, 1.7e9, "/Demos/Take.wav", "https://x/s", 1.7e9,
-                                   std::nullopt});
+    state.uploads.push_back(Upload{
+        "/Users/ann/Music/Album " + std::to_string(i / 20) + "/Take " + std::to_string(i) + ".wav",
+        1000, 1.7e9, "/Demos/Take.wav", "https://x/s", 1.7e9, std::nullopt});
   }
   return *encodeState(state);
 }
 
 struct Harness {
-  explicit Harness(std::int64_t count)
-      : installedController(controller), installedCenter(center) {
+  explicit Harness(std::int64_t count) : installedController(controller), installedCenter(center) {
     testing::TempHome::write(home.container() / "state.json", stateFile(count));
     finder = std::make_unique<FinderSync>();
     for (int album = 0; album < 3; ++album) {

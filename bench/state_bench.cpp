@@ -13,8 +13,8 @@ SharedState account(std::int64_t uploads) {
   SharedState state;
   state.signedIn = true;
   for (std::int64_t i = 0; i < uploads; ++i) {
-    const std::string name = "/Users/ann/Music/Album " + std::to_string(i / 20) + "/Take " +
-                             std::to_string(i) + ".wav";
+    const std::string name =
+        "/Users/ann/Music/Album " + std::to_string(i / 20) + "/Take " + std::to_string(i) + ".wav";
     state.uploads.push_back(Upload{name, 1000 + i, 1.7e9 + static_cast<double>(i),
                                    "/Demos/Take " + std::to_string(i) + ".wav",
                                    "https://orvalune.example/s/" + std::to_string(i), 1.7e9,

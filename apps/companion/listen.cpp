@@ -1,8 +1,8 @@
 // listen: one JSON line per change or look notification.
 #include <gio/gio.h>
 
-#include "companion/commands.h"
 #include "common/output.h"
+#include "companion/commands.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/notifications.h"

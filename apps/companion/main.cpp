@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "asks/ask.h"
-#include "companion/commands.h"
 #include "common/output.h"
+#include "companion/commands.h"
 #include "platform/notifications.h"
 #include "platform/service.h"
 #include "state/ov.h"

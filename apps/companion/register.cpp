@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "companion/commands.h"
 #include "common/output.h"
+#include "companion/commands.h"
 #include "platform/files.h"
 #include "platform/service.h"
 #include "state/ov.h"
@@ -46,8 +46,9 @@ int registerHandler(const std::vector<std::string>&) {
   auto quotedProgram = program ? execArgument(*program) : std::nullopt;
   auto quotedLog = execArgument(log);
   if (!quotedProgram || !quotedLog) {
-    apps::complain(kProgram, "register: the program or the container has a path that a "
-                             "desktop entry cannot hold");
+    apps::complain(kProgram,
+                   "register: the program or the container has a path that a "
+                   "desktop entry cannot hold");
     return 1;
   }
   const std::string folder = std::string(g_get_user_data_dir()) + "/applications";
@@ -79,7 +80,8 @@ int registerHandler(const std::vector<std::string>&) {
 
   GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
   GError* error = nullptr;
-  const bool made = info && g_app_info_set_as_default_for_type(G_APP_INFO(info), kSchemeType, &error);
+  const bool made =
+      info && g_app_info_set_as_default_for_type(G_APP_INFO(info), kSchemeType, &error);
   std::string reason = error ? error->message : "the entry is not valid";
   if (error) g_error_free(error);
   if (info) g_object_unref(info);

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <iterator>
 
-#include "companion/commands.h"
 #include "common/output.h"
+#include "companion/commands.h"
 #include "platform/files.h"
 #include "platform/service.h"
 #include "state/state_json.h"

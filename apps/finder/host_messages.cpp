@@ -21,8 +21,7 @@ std::optional<platform::FileUrl> urlField(const Value& message, const char* key,
   return url;
 }
 
-std::optional<std::int64_t> wholeField(const Value& message, const char* key,
-                                       std::string& error) {
+std::optional<std::int64_t> wholeField(const Value& message, const char* key, std::string& error) {
   auto value = message.field(key);
   auto number = value ? value->int64() : std::nullopt;
   if (!number) error = std::string("\"") + key + "\" is missing or not a whole number";

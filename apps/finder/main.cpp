@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/output.h"
 #include "finder/finder_sync.h"
 #include "finder/host_controller.h"
 #include "finder/host_messages.h"
 #include "finder/menu_json.h"
-#include "common/output.h"
 #include "platform/service.h"
 
 namespace {

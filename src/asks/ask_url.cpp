@@ -29,8 +29,8 @@ void addFiles(std::vector<QueryItem>& items, const std::vector<std::string>& fil
 // The value of the first item with the name: later items never count, and a
 // first item without "=" gives the empty text just as a missing one does.
 std::string single(const std::vector<QueryItem>& items, std::string_view name) {
-  const auto found = std::find_if(items.begin(), items.end(),
-                                  [&](const QueryItem& i) { return i.name == name; });
+  const auto found =
+      std::find_if(items.begin(), items.end(), [&](const QueryItem& i) { return i.name == name; });
   return found == items.end() ? std::string() : found->value.value_or("");
 }
 

@@ -20,8 +20,7 @@ class FileList {
   FileList() : files_(none()) {}
   FileList(std::vector<std::string> files)  // NOLINT: a list of paths is a file list
       : files_(std::make_shared<const std::vector<std::string>>(std::move(files))) {}
-  FileList(std::initializer_list<std::string> files)
-      : FileList(std::vector<std::string>(files)) {}
+  FileList(std::initializer_list<std::string> files) : FileList(std::vector<std::string>(files)) {}
 
   operator const std::vector<std::string>&() const { return *files_; }  // NOLINT
   const std::vector<std::string>& items() const { return *files_; }

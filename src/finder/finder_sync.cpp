@@ -15,8 +15,7 @@ using platform::FileUrl;
 using platform::shared;
 
 FinderSync::FinderSync()
-    : state_(std::make_shared<const SharedState>()),
-      self_(std::make_shared<FinderSync*>(this)) {
+    : state_(std::make_shared<const SharedState>()), self_(std::make_shared<FinderSync*>(this)) {
   auto& controller = shared<platform::Controller>();
   // The start-up volume and every mounted volume.
   controller.setDirectoryURLs({FileUrl::fromPath("/", true), FileUrl::fromPath("/Volumes", true)});

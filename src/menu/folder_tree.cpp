@@ -25,9 +25,7 @@ class Keys {
     return owned_.emplace_back(std::move(composed));
   }
 
-  std::string_view own(std::string text) {
-    return owned_.emplace_back(platform::text::nfc(text));
-  }
+  std::string_view own(std::string text) { return owned_.emplace_back(platform::text::nfc(text)); }
 
  private:
   std::deque<std::string> owned_;  // stable addresses
@@ -63,9 +61,8 @@ FolderTree::FolderTree(const SharedState& state) {
     const std::string parent = deletingLastPathComponent(folders[i]);
     // The parent is nearly always a prefix of the path: view it there.
     const std::string_view path = folders[i];
-    const std::string_view key = path.starts_with(parent)
-                                     ? keys.of(path.substr(0, parent.size()))
-                                     : keys.own(parent);
+    const std::string_view key =
+        path.starts_with(parent) ? keys.of(path.substr(0, parent.size())) : keys.own(parent);
     groups_[group(key)].push_back(i);
   }
 

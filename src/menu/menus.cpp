@@ -66,7 +66,8 @@ std::shared_ptr<Menu> uploadSubmenu(const SharedState& state, Filling& filling) 
   if (anyFolders(state)) menu->items.push_back(MenuItem::separatorItem());
   addFolders(*menu, state, filling);
   menu->items.push_back(MenuItem::separatorItem());
-  filling.actionable(*menu, filling.text(catalogue::newFolder), Ask::newFolder(filling.paths, false));
+  filling.actionable(*menu, filling.text(catalogue::newFolder),
+                     Ask::newFolder(filling.paths, false));
   filling.actionable(*menu, filling.text(catalogue::newFinalFolder),
                      Ask::newFolder(filling.paths, true));
   return menu;
@@ -74,8 +75,9 @@ std::shared_ptr<Menu> uploadSubmenu(const SharedState& state, Filling& filling) 
 
 // The songs offered for a new version of `file`: the best matches that are
 // not the file's own song, not in the inbox and not in a final folder.
-std::shared_ptr<Menu> versionSubmenu(const platform::FileUrl& file, const std::optional<Upload>& own,
-                                     const SharedState& state, Filling& filling) {
+std::shared_ptr<Menu> versionSubmenu(const platform::FileUrl& file,
+                                     const std::optional<Upload>& own, const SharedState& state,
+                                     Filling& filling) {
   auto menu = std::make_shared<Menu>("");
   const std::string& path = filling.paths.front();
   std::size_t offered = 0;
@@ -139,10 +141,9 @@ Built build(const std::vector<platform::FileUrl>& selection, const SharedState& 
     }
   }
 
-  std::string uploadTitle =
-      single ? filling.text(catalogue::upload)
-             : catalogue::localized(*filling.strings, catalogue::uploadFiles,
-                                    static_cast<std::int64_t>(audio.size()));
+  std::string uploadTitle = single ? filling.text(catalogue::upload)
+                                   : catalogue::localized(*filling.strings, catalogue::uploadFiles,
+                                                          static_cast<std::int64_t>(audio.size()));
   auto upload = uploadSubmenu(state, filling);
   root->items.push_back(holder(std::move(uploadTitle), std::move(upload), image));
   if (!single) return {std::move(root), std::move(filling.asks)};

@@ -50,9 +50,8 @@ const std::array<Decoration, 3>& decorations() {
     return std::array<Decoration, 3>{
         Decoration{compiled(R"((?<!\s)\s*\(\d+\)\z)"), false, "("},
         Decoration{compiled(R"((?<![\s\-])[\s\-]*\bv\s?\d+([.,]\d+)*\z)"), true, "v"},
-        Decoration{
-            compiled(R"((?<![\s\-])[\s\-]*\b\d{1,2}[.\-/]\d{1,2}([.\-/]\d{2,4})?\z)"),
-            true, ".-/"},
+        Decoration{compiled(R"((?<![\s\-])[\s\-]*\b\d{1,2}[.\-/]\d{1,2}([.\-/]\d{2,4})?\z)"), true,
+                   ".-/"},
     };
   }();
   return patterns;

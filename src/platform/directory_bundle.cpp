@@ -32,8 +32,8 @@ bool exists(const std::string& path) { return shared<FileSystem>().attributes(pa
 // A resource name names an item inside the bundle, never a path: a name
 // from outside (the state's language) must not lead out of the bundle.
 bool isPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
 }
 
 // String tables, read once per process and path.  A missing or malformed

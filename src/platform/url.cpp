@@ -24,7 +24,8 @@ bool delimitersInPlace(std::string_view text, std::size_t schemeSize) {
   std::string_view rest = text.substr(schemeSize + 1);
   if (rest.starts_with("//")) {
     const std::size_t end = rest.find_first_of("/?#", 2);
-    const std::string_view authority = rest.substr(2, end == std::string_view::npos ? end : end - 2);
+    const std::string_view authority =
+        rest.substr(2, end == std::string_view::npos ? end : end - 2);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
     const std::size_t at = authority.rfind('@');
     const std::string_view userinfo =

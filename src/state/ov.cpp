@@ -24,8 +24,8 @@ std::string_view look() {
 }
 
 const std::unordered_set<std::string>& audio() {
-  static const std::unordered_set<std::string> value{"wav", "mp3", "aif",  "aiff", "flac",
-                                                      "m4a", "aac", "ogg", "opus"};
+  static const std::unordered_set<std::string> value{"wav", "mp3", "aif", "aiff", "flac",
+                                                     "m4a", "aac", "ogg", "opus"};
   return value;
 }
 

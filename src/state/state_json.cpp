@@ -81,11 +81,10 @@ class Reader {
   }
 
   bool read(const Value& v, SharedState& state) {
-    return object(v) && required(v, "signedIn", state.signedIn) &&
-           required(v, "pro", state.pro) && required(v, "folders", state.folders) &&
-           optional(v, "finals", state.finals) && required(v, "songs", state.songs) &&
-           required(v, "uploads", state.uploads) && required(v, "busy", state.busy) &&
-           optional(v, "lang", state.lang);
+    return object(v) && required(v, "signedIn", state.signedIn) && required(v, "pro", state.pro) &&
+           required(v, "folders", state.folders) && optional(v, "finals", state.finals) &&
+           required(v, "songs", state.songs) && required(v, "uploads", state.uploads) &&
+           required(v, "busy", state.busy) && optional(v, "lang", state.lang);
   }
 
  private:

@@ -13,9 +13,7 @@ namespace {
 using Files = std::vector<std::string>;
 
 // Names the case, for messages of failed rows.
-std::string describe(const std::optional<Ask>& ask) {
-  return ask ? ask->url() : "(nothing)";
-}
+std::string describe(const std::optional<Ask>& ask) { return ask ? ask->url() : "(nothing)"; }
 
 TEST(AskUrl, WriterGivesTheDocumentedForm) {
   const struct {
@@ -177,23 +175,25 @@ TEST(AskUrl, ReaderRefusesWhatIsNoAskUrl) {
 // whatever ask it gives is one that its own URL gives back.
 TEST(AskUrl, ReaderSurvivesAnyInput) {
   std::mt19937 random(11);
-  const std::string seeds[] = {
-      Ask::upload({"/a b.wav", "/c"}, "/D").url(), Ask::version("/x", "/y").url(),
-      Ask::newFolder({"/a"}, true).url(), Ask::signIn().url(), "orvalune://copy?f=%41"};
+  const std::string seeds[] = {Ask::upload({"/a b.wav", "/c"}, "/D").url(),
+                               Ask::version("/x", "/y").url(), Ask::newFolder({"/a"}, true).url(),
+                               Ask::signIn().url(), "orvalune://copy?f=%41"};
   static constexpr char kPieces[] = "%&=+#?/:@[]f to song final 1 \n\xff\xc3\x00";
   for (int round = 0; round < 20000; ++round) {
     std::string text = seeds[random() % std::size(seeds)];
     const int edits = 1 + static_cast<int>(random() % 4);
     for (int e = 0; e < edits; ++e) {
       const std::size_t at = text.empty() ? 0 : random() % (text.size() + 1);
-      const char piece = random() % 3 ? kPieces[random() % (sizeof kPieces - 1)]
-                                      : static_cast<char>(random());
+      const char piece =
+          random() % 3 ? kPieces[random() % (sizeof kPieces - 1)] : static_cast<char>(random());
       const auto edit = random() % 3;
       if (edit == 0) {
         text.insert(at, 1, piece);
       } else if (at < text.size()) {
-        if (edit == 1) text.erase(at, 1);
-        else text[at] = piece;
+        if (edit == 1)
+          text.erase(at, 1);
+        else
+          text[at] = piece;
       }
     }
     const auto ask = Ask::read(text);

@@ -40,9 +40,7 @@ class AskSend : public ::testing::Test {
   Installed<Workspace> installed{workspace};
 };
 
-TEST_F(AskSend, BoxIsTheAsksFolderOfTheContainer) {
-  EXPECT_EQ(Ask::box(), box().string());
-}
+TEST_F(AskSend, BoxIsTheAsksFolderOfTheContainer) { EXPECT_EQ(Ask::box(), box().string()); }
 
 TEST_F(AskSend, EachSendLeavesOneFileWithTheUrlAndOpensItsRunUrl) {
   const Ask asks[] = {

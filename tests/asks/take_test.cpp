@@ -94,7 +94,9 @@ TEST_F(AskTake, TakesFreshAsksAndRemovesEveryFileItLookedAt) {
       {" orvalune://signin", 0, std::nullopt},
       {"orvalune://copy?f=/a b.wav", 0, std::nullopt},
       {"orvalune://copy?f=/\xc3\xa4.wav", 0, std::nullopt},
-      {"\xff\xfe" "orvalune://signin", 0, std::nullopt},
+      {"\xff\xfe"
+       "orvalune://signin",
+       0, std::nullopt},
       {"\xef\xbb\xbforvalune://signin", 0, std::nullopt},  // a byte-order mark
       {"https://upload?to=&f=/x/a.wav", 0, std::nullopt},
       {"orvalune://run?id=0C4A1B9E-5D2F-4E61-9A3B-7F0D2C8E6B15", 0, std::nullopt},

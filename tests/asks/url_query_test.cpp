@@ -24,7 +24,8 @@ TEST(UrlQuery, EncodingKeepsTheSeparatorsEscaped) {
       {{{"f", std::nullopt}}, "f"},
       {{{"", std::nullopt}, {"", ""}}, "&="},
       {{{"a", "1"}, {"b", std::nullopt}, {"a", "2"}}, "a=1&b&a=2"},
-      {{{"f", "M\u00fcsik\n\t\"<>[]\\^`{|}"}}, "f=M%C3%BCsik%0A%09%22%3C%3E%5B%5D%5C%5E%60%7B%7C%7D"},
+      {{{"f", "M\u00fcsik\n\t\"<>[]\\^`{|}"}},
+       "f=M%C3%BCsik%0A%09%22%3C%3E%5B%5D%5C%5E%60%7B%7C%7D"},
       {{{"q", "?/:@!$'()*,;-._~"}}, "q=?/:@!$'()*,;-._~"},
       {{{"n", std::string("\0\x7f\xff", 3)}}, "n=%00%7F%FF"},
   };

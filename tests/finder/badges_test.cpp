@@ -25,8 +25,8 @@ TEST_F(Badges, RequestsBadgeOnlyConfirmedAudioFilesAsGiven) {
   for (const auto& c : cases) {
     controller.calls.clear();
     finder->requestBadgeIdentifier(url(c.url));
-    EXPECT_EQ(controller.calls, c.call ? std::vector<std::string>{c.call}
-                                       : std::vector<std::string>{})
+    EXPECT_EQ(controller.calls,
+              c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{})
         << c.url;
   }
   EXPECT_EQ(finder->badged(), std::unordered_set<platform::FileUrl>{url("file:///M/a.wav")});
@@ -42,16 +42,20 @@ TEST_F(Badges, ChangedBadgesOnlyTheDifferenceInShownFolders) {
     std::vector<std::string> uploads;
     std::vector<std::string> calls;  // sorted
   } steps[] = {
-      {"first uploads", {"/M/a.wav", "/M/b.txt", "/M/sub/c.wav", "/Other/d.wav", "/N/e f.wav"},
+      {"first uploads",
+       {"/M/a.wav", "/M/b.txt", "/M/sub/c.wav", "/Other/d.wav", "/N/e f.wav"},
        {"badge 'on' file:///M/a.wav", "badge 'on' file:///M/b.txt",
         "badge 'on' file:///N/e%20f.wav"}},
-      {"nothing altered", {"/M/a.wav", "/M/b.txt", "/M/sub/c.wav", "/Other/d.wav", "/N/e f.wav"},
+      {"nothing altered",
+       {"/M/a.wav", "/M/b.txt", "/M/sub/c.wav", "/Other/d.wav", "/N/e f.wav"},
        {}},
       // A stored path is compared as it stands: "/M/./h.wav" names no file shown.
-      {"one removed, one added", {"/M/a.wav", "/M/b.txt", "/M/g.wav", "/M/./h.wav"},
+      {"one removed, one added",
+       {"/M/a.wav", "/M/b.txt", "/M/g.wav", "/M/./h.wav"},
        {"badge '' file:///N/e%20f.wav", "badge 'on' file:///M/g.wav"}},
-      {"all gone", {}, {"badge '' file:///M/a.wav", "badge '' file:///M/b.txt",
-                        "badge '' file:///M/g.wav"}},
+      {"all gone",
+       {},
+       {"badge '' file:///M/a.wav", "badge '' file:///M/b.txt", "badge '' file:///M/g.wav"}},
   };
   std::int64_t date = 1'700'000'000;
   for (const auto& step : steps) {

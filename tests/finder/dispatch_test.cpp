@@ -57,7 +57,8 @@ TEST_F(Dispatch, RunSendsTheAskOfTheTagAndIgnoresTagsOutOfRange) {
   controller.selection = std::vector<platform::FileUrl>{url("file:///M/a.wav")};
   finder->menu(0);  // signed out: the one sign-in item
   ASSERT_EQ(finder->targets().size(), 1u);
-  for (std::int64_t tag : {std::int64_t{-1}, std::int64_t{1}, INT64_MAX, INT64_MIN}) finder->run(tag);
+  for (std::int64_t tag : {std::int64_t{-1}, std::int64_t{1}, INT64_MAX, INT64_MIN})
+    finder->run(tag);
   EXPECT_TRUE(workspace.opened.empty());
   finder->run(0);
   finder->run(0);

@@ -41,8 +41,7 @@ class FinderFixture : public ::testing::Test {
   }
 
   /// Writes state.json with the given modification time (seconds, nanos).
-  void writeState(const std::string& json, std::int64_t seconds = 1'700'000'000,
-                  long nanos = 0) {
+  void writeState(const std::string& json, std::int64_t seconds = 1'700'000'000, long nanos = 0) {
     const auto file = TempHome::write(home.container() / "state.json", json);
     timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
@@ -54,8 +53,7 @@ class FinderFixture : public ::testing::Test {
     std::string uploads;
     for (const auto& file : files) {
       if (!uploads.empty()) uploads += ",";
-      uploads += R"({"file":")" + file +
-                 R"(","size":1,"mtime":1,"path":"/p","link":"l","at":1})";
+      uploads += R"({"file":")" + file + R"(","size":1,"mtime":1,"path":"/p","link":"l","at":1})";
     }
     return R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],"uploads":[)" +
            uploads + "]" + extra + "}";
@@ -70,9 +68,9 @@ class FinderFixture : public ::testing::Test {
 
   /// How often state.json was read.
   int stateReads() const {
-    return static_cast<int>(std::count_if(files.reads.begin(), files.reads.end(), [](const auto& p) {
-      return p.ends_with("/state.json");
-    }));
+    return static_cast<int>(
+        std::count_if(files.reads.begin(), files.reads.end(),
+                      [](const auto& p) { return p.ends_with("/state.json"); }));
   }
 
   static platform::FileUrl url(const std::string& text) {

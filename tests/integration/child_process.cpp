@@ -48,8 +48,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   for (const auto& [key, value] : env) {
-    if (value.empty()) merged.erase(key);
-    else merged[key] = value;
+    if (value.empty())
+      merged.erase(key);
+    else
+      merged[key] = value;
   }
   std::vector<std::string> envStrings;
   for (const auto& [key, value] : merged) envStrings.push_back(key + "=" + value);

@@ -29,9 +29,9 @@ class ChildProcess {
 
   /// Reads lines until one contains `needle`; the lines read before it are
   /// appended to `skipped` when given.
-  std::optional<std::string> readUntil(const std::string& needle,
-                                       std::vector<std::string>* skipped = nullptr,
-                                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<std::string> readUntil(
+      const std::string& needle, std::vector<std::string>* skipped = nullptr,
+      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   /// Everything on standard error so far.
   std::string errors();

@@ -21,7 +21,10 @@ class EndToEnd : public ::testing::Test {
     env = {{"HOME", home.path().string()},
            {"XDG_DATA_HOME", (home.path() / ".local/share").string()},
            {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
-           {"LANGUAGE", ""}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "C.UTF-8"}};
+           {"LANGUAGE", ""},
+           {"LC_ALL", ""},
+           {"LC_MESSAGES", ""},
+           {"LANG", "C.UTF-8"}};
     std::filesystem::create_directories(home.path() / "Music/sub");
   }
 
@@ -32,7 +35,8 @@ class EndToEnd : public ::testing::Test {
   }
 
   std::unique_ptr<ChildProcess> host() {
-    auto child = std::make_unique<ChildProcess>(std::vector<std::string>{kBin + "/orvalune-finder"}, env);
+    auto child =
+        std::make_unique<ChildProcess>(std::vector<std::string>{kBin + "/orvalune-finder"}, env);
     EXPECT_TRUE(child->readUntil("\"event\":\"ready\"", &startup));
     return child;
   }
@@ -53,7 +57,8 @@ class EndToEnd : public ::testing::Test {
     std::string list;
     for (const auto& file : uploads) {
       if (!list.empty()) list += ",";
-      list += R"({"file":")" + file + R"(","size":1,"mtime":1,"path":"/Demos/a.wav","link":"l","at":1})";
+      list += R"({"file":")" + file +
+              R"(","size":1,"mtime":1,"path":"/Demos/a.wav","link":"l","at":1})";
     }
     return R"({"signedIn":true,"pro":false,"folders":["/Demos"],"songs":[],"busy":[],"uploads":[)" +
            list + "]}";
@@ -79,14 +84,16 @@ TEST_F(EndToEnd, ASavedStateReachesTheHostAndBadgesItsShownFolder) {
   ASSERT_EQ(saved.status, 0) << saved.err;
   auto badge = finder->readUntil("setBadgeIdentifier");
   ASSERT_TRUE(badge);
-  EXPECT_EQ(*badge, R"({"call":"setBadgeIdentifier","id":"on","url":"file://)" + music("a.wav") + "\"}");
+  EXPECT_EQ(*badge,
+            R"({"call":"setBadgeIdentifier","id":"on","url":"file://)" + music("a.wav") + "\"}");
   EXPECT_TRUE(sync(*finder, "after").empty());
 
   // The upload goes away: its badge goes too, and only its badge.
   ASSERT_EQ(companion({"save"}, state({})).status, 0);
   badge = finder->readUntil("setBadgeIdentifier");
   ASSERT_TRUE(badge);
-  EXPECT_EQ(*badge, R"({"call":"setBadgeIdentifier","id":"","url":"file://)" + music("a.wav") + "\"}");
+  EXPECT_EQ(*badge,
+            R"({"call":"setBadgeIdentifier","id":"","url":"file://)" + music("a.wav") + "\"}");
   finder->closeInput();
   EXPECT_EQ(finder->wait(), 0);
 }
@@ -100,10 +107,12 @@ TEST_F(EndToEnd, AShownFolderReachesAListeningCompanion) {
   finder->writeLine(R"({"msg":"begin","url":"file:///"})");
   auto first = listener.readUntil("\"notification\"");
   ASSERT_TRUE(first);
-  EXPECT_EQ(*first, R"({"notification":"look","looking":[")" + music().substr(0, music().size() - 1) + "\"]}");
+  EXPECT_EQ(*first, R"({"notification":"look","looking":[")" +
+                        music().substr(0, music().size() - 1) + "\"]}");
   auto second = listener.readUntil("\"notification\"");
   ASSERT_TRUE(second);
-  EXPECT_EQ(*second, R"({"notification":"look","looking":["/",")" + music().substr(0, music().size() - 1) + "\"]}");
+  EXPECT_EQ(*second, R"({"notification":"look","looking":["/",")" +
+                         music().substr(0, music().size() - 1) + "\"]}");
   ASSERT_EQ(companion({"post", "changed"}).status, 0);
   EXPECT_EQ(listener.readUntil("\"notification\""), R"({"notification":"changed"})");
 }
@@ -114,13 +123,15 @@ TEST_F(EndToEnd, AChosenItemArrivesInTheCompanionsLogThroughTheUrlHandler) {
   ASSERT_EQ(companion({"save"}, state({})).status, 0);
   auto finder = host();
   const std::string file = music("Rain 2.wav");
-  finder->writeLine(R"({"msg":"menu","kind":0,"selection":["file://)" + music("Rain%202.wav") + "\"]}");
+  finder->writeLine(R"({"msg":"menu","kind":0,"selection":["file://)" + music("Rain%202.wav") +
+                    "\"]}");
   auto menu = finder->readUntil("\"event\":\"menu\"");
   ASSERT_TRUE(menu);
   const std::string library = R"({"title":"Library","enabled":true,"image":null,"tag":)";
   const auto at = menu->find(library);
   ASSERT_NE(at, std::string::npos) << *menu;
-  const std::string tag = menu->substr(at + library.size(), menu->find(',', at + library.size()) - at - library.size());
+  const std::string tag =
+      menu->substr(at + library.size(), menu->find(',', at + library.size()) - at - library.size());
   EXPECT_EQ(tag, "0");
   finder->writeLine(R"({"msg":"run","tag":)" + tag + "}");
   auto opened = finder->readUntil("openURL");
@@ -160,11 +171,13 @@ TEST_F(EndToEnd, TheHostReportsBadLinesAndGoesOn) {
 }
 
 TEST_F(EndToEnd, TheCompanionRefusesAnInvalidStateAndWritesNothing) {
-  auto refused = companion({"save"}, R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],
+  auto refused =
+      companion({"save"}, R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],
     "uploads":[{"file":"/a","size":1.5,"mtime":1,"path":"/p","link":"l","at":1}]})");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "orvalune-companion: save: not a valid state: uploads[0].size: not a whole "
-                         "number that fits 64 bits\n");
+  EXPECT_EQ(refused.err,
+            "orvalune-companion: save: not a valid state: uploads[0].size: not a whole "
+            "number that fits 64 bits\n");
   EXPECT_FALSE(std::filesystem::exists(home.container()));
   auto home = companion({"home"});
   EXPECT_EQ(home.out, this->home.container().string() + "\n");

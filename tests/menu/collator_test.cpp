@@ -20,18 +20,20 @@ TEST(Collator, PairsInTheRootOrder) {
       {"File2", "File10", -1},
       {"b", "C", -1},
       {"/b", "/C", -1},
-      {"e", "\u00e9", -1},      // accents after letters
+      {"e", "\u00e9", -1},  // accents after letters
       {"\u00e9", "f", -1},
-      {"a", "A", -1},           // case only breaks ties
+      {"a", "A", -1},  // case only breaks ties
       {"a", "B", -1},
-      {"7", "007", -1},         // equal values: fewer digits first
+      {"7", "007", -1},  // equal values: fewer digits first
       {"x7a", "x007a", -1},
       {"007", "8", -1},
-      {"x007b", "x7c", -1},     // the value ties, the letters do not
-      {"\u0667", "10", -1},     // digits of any script by value
+      {"x007b", "x7c", -1},            // the value ties, the letters do not
+      {"\u0667", "10", -1},            // digits of any script by value
       {"Caf\u00e9", "Cafe\u0301", 1},  // canonically equal, yet not the same text
-      {"a\x01" "b", "ab", -1},  // an ignorable control character still counts
-      {"\xff", "\xfe", 1},      // ill-formed bytes by their value
+      {"a\x01"
+       "b",
+       "ab", -1},           // an ignorable control character still counts
+      {"\xff", "\xfe", 1},  // ill-formed bytes by their value
       {"", "a", -1},
       {"abc", "abc", 0},
   };
@@ -46,13 +48,12 @@ TEST(Collator, Locales) {
     const char* locale;
     int aUmlautVsZ;
   } cases[] = {
-      {"sv_SE.UTF-8", 1}, {"sv-SE", 1},   {"de_DE.UTF-8@euro", -1}, {"", -1},
-      {"C", -1},          {"POSIX", -1},  {"C.UTF-8", -1},          {"xx_YY", -1},
-      {"!!", -1},
+      {"sv_SE.UTF-8", 1}, {"sv-SE", 1},  {"de_DE.UTF-8@euro", -1},
+      {"", -1},           {"C", -1},     {"POSIX", -1},
+      {"C.UTF-8", -1},    {"xx_YY", -1}, {"!!", -1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(sign(Collator::forLocale(c.locale).compare("\u00e4", "z")), c.aUmlautVsZ)
-        << c.locale;
+    EXPECT_EQ(sign(Collator::forLocale(c.locale).compare("\u00e4", "z")), c.aUmlautVsZ) << c.locale;
   }
 }
 
@@ -74,8 +75,10 @@ class LocaleVariables {
  private:
   static constexpr const char* kNames[3] = {"LC_ALL", "LC_COLLATE", "LANG"};
   static void set(int i, const char* value) {
-    if (value) ::setenv(kNames[i], value, 1);
-    else ::unsetenv(kNames[i]);
+    if (value)
+      ::setenv(kNames[i], value, 1);
+    else
+      ::unsetenv(kNames[i]);
   }
   std::optional<std::string> previous_[3];
 };
@@ -90,7 +93,7 @@ TEST(Collator, TheUsersLocaleFromTheEnvironment) {
       {nullptr, nullptr, "sv_SE.UTF-8", 1},
       {nullptr, "sv_SE.UTF-8", "de_DE.UTF-8", 1},
       {"de_DE.UTF-8", "sv_SE.UTF-8", "sv_SE.UTF-8", -1},
-      {"", "sv_SE.UTF-8", nullptr, 1},      // an empty variable counts as unset
+      {"", "sv_SE.UTF-8", nullptr, 1},  // an empty variable counts as unset
       {"C", "sv_SE.UTF-8", nullptr, -1},
       {nullptr, nullptr, nullptr, -1},
   };
@@ -107,9 +110,32 @@ TEST(Collator, IsATotalOrder) {
   // several scripts next to letters that sort between them, ignorables,
   // ill-formed bytes, case and accents.
   const std::vector<std::string> texts{
-      "a",     "A",      "\u00e1", "a\u0301", "a1",    "a01",   "a001",  "a\u0661",
-      "a\u0660\u0661", "a1b", "a01a", "aX",  "a\x01",  "a\x01" "1", "a\xff", "a\xfe",
-      "a\xff" "1", "1",  "01",     "\u0661",  "x",     "X",     "",      "a 1",
+      "a",
+      "A",
+      "\u00e1",
+      "a\u0301",
+      "a1",
+      "a01",
+      "a001",
+      "a\u0661",
+      "a\u0660\u0661",
+      "a1b",
+      "a01a",
+      "aX",
+      "a\x01",
+      "a\x01"
+      "1",
+      "a\xff",
+      "a\xfe",
+      "a\xff"
+      "1",
+      "1",
+      "01",
+      "\u0661",
+      "x",
+      "X",
+      "",
+      "a 1",
   };
   const Collator root = Collator::forLocale("");
   const std::size_t n = texts.size();

@@ -4,8 +4,8 @@
 
 #include <stdlib.h>
 
-#include "menu/menus.h"
 #include "menu/menu_render.h"
+#include "menu/menus.h"
 #include "platform/fake/folder_bundle.h"
 #include "platform/service.h"
 
@@ -24,8 +24,10 @@ class ScopedVariable {
     ::setenv(name, value, 1);
   }
   ~ScopedVariable() {
-    if (previous_) ::setenv(name_, previous_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (previous_)
+      ::setenv(name_, previous_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "menu/menus.h"
 #include "menu/menu_render.h"
+#include "menu/menus.h"
 #include "platform/fake/folder_bundle.h"
 #include "platform/service.h"
 #include "support/temp_home.h"
@@ -25,7 +25,12 @@ Song song(std::string path, double at) {
 }
 
 Upload uploaded(std::string file, std::string path, bool stale = false) {
-  return Upload{std::move(file), 1, 0, std::move(path), "https://l/1", 0,
+  return Upload{std::move(file),
+                1,
+                0,
+                std::move(path),
+                "https://l/1",
+                0,
                 stale ? std::optional<bool>(true) : std::nullopt};
 }
 
@@ -39,7 +44,8 @@ std::vector<platform::FileUrl> urls(const std::vector<std::string>& paths) {
 // action; every built menu is checked against the rules all menus keep.
 class MenuBuild : public ::testing::Test {
  protected:
-  Menus::Built buildUrls(const std::vector<platform::FileUrl>& selection, const SharedState& state) {
+  Menus::Built buildUrls(const std::vector<platform::FileUrl>& selection,
+                         const SharedState& state) {
     Menus::Built built = Menus::build(selection, state, icon, target, action);
     testing::expectWellFormed(built, target, action);
     return built;
@@ -85,7 +91,9 @@ TEST_F(MenuBuild, Shapes) {
        {Ask::signIn()}},
       {"one busy among several",
        both,
-       [](SharedState& s) { s.busy = {"/elsewhere.wav", kOther}; },
+       [](SharedState& s) {
+         s.busy = {"/elsewhere.wav", kOther};
+       },
        "Uploading to orvalune\u2026*(off)",
        {}},
       {"busy under canonical equivalence",
@@ -115,8 +123,7 @@ TEST_F(MenuBuild, Shapes) {
        "Upload to orvalune*[Library#1, ---, New Folder\u2026#2, New Final Folder\u2026#3], "
        "Upload as New Version of*[Song (2)  \u00B7  Old#4, ---, Choose Song\u2026#5]",
        {Ask::copy(kSong), Ask::upload({kSong}, ""), Ask::newFolder({kSong}, false),
-        Ask::newFolder({kSong}, true), Ask::version(kSong, "/Old/Song (2).wav"),
-        Ask::pick(kSong)}},
+        Ask::newFolder({kSong}, true), Ask::version(kSong, "/Old/Song (2).wav"), Ask::pick(kSong)}},
       {"a stale upload is not on the service",
        {kSong},
        [](SharedState& s) {
@@ -133,7 +140,8 @@ TEST_F(MenuBuild, Shapes) {
          s.finals = std::vector<std::string>{"/Final"};
          s.songs = {song("/A/Song.wav", 7), song("/incoming/Song.wav", 6),
                     song("/B/Song.wav", 5), song("/Final/x/Song.wav", 4),
-                    song("/C/Song.wav", 3), song("/D/Song.wav", 2), song("/E/Song.wav", 1)};
+                    song("/C/Song.wav", 3), song("/D/Song.wav", 2),
+                    song("/E/Song.wav", 1)};
        },
        "Upload to orvalune*[Library#0, ---, New Folder\u2026#1, New Final Folder\u2026#2], "
        "Upload as New Version of*[Song  \u00B7  A#3, Song  \u00B7  B#4, Song  \u00B7  C#5, "
@@ -193,7 +201,7 @@ TEST_F(MenuBuild, SongTitles) {
       {"Rain.wav", "/Demos/Rain.wav", "Rain  \u00B7  Demos"},
       {"Rain.wav", "/Rain.wav", "Rain"},
       {"Rain.wav", "/A/B/Rain.wav", "Rain  \u00B7  B"},
-      {"Rain", "/Demos/Rain", "Rain  \u00B7  Demos"},            // no extension to take off
+      {"Rain", "/Demos/Rain", "Rain  \u00B7  Demos"},             // no extension to take off
       {"Rain (2).flac", "/Demos/x/", "Rain (2)  \u00B7  Demos"},  // a trailing "/" is disregarded
       {"Rain.wav", "Demos/Rain.wav", "Rain  \u00B7  Demos"},
       {"Rain.wav", "Rain.wav", "Rain"},

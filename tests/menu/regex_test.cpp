@@ -24,18 +24,21 @@ TEST(RegexFind, LeftmostMatchInBytes) {
       {"b+", "abbbc", Range{1, 4}},
       {"b", "", std::nullopt},
       {"", "abc", Range{0, 0}},
-      {R"(\s*x)", "a  x  x", Range{1, 4}},             // leftmost, then longest from there
-      {R"(\d+)", "a\U0001F3B512", Range{5, 7}},        // after a character outside the BMP
+      {R"(\s*x)", "a  x  x", Range{1, 4}},       // leftmost, then longest from there
+      {R"(\d+)", "a\U0001F3B512", Range{5, 7}},  // after a character outside the BMP
       {"\U0001F3B5", "x\U0001F3B5", Range{1, 5}},
-      {R"(\d)", "\u0663", Range{0, 2}},                // any decimal digit
-      {"V", "v", std::nullopt},                        // case-sensitive
-      {R"(\(\d\)$)", "take (2)\n", Range{5, 8}},       // "$" also before a final line break
+      {R"(\d)", "\u0663", Range{0, 2}},           // any decimal digit
+      {"V", "v", std::nullopt},                   // case-sensitive
+      {R"(\(\d\)$)", "take (2)\n", Range{5, 8}},  // "$" also before a final line break
       {R"(\(\d\)$)", "take (2)\u2028", Range{5, 8}},
-      {R"(\(\d\)\z)", "take (2)\n", std::nullopt},     // "\z" only at the very end
+      {R"(\(\d\)\z)", "take (2)\n", std::nullopt},  // "\z" only at the very end
       {R"(\(\d\)\z)", "take (2)", Range{5, 8}},
-      {"b", "\xff" "b", Range{1, 2}},                  // an ill-formed byte is one character
+      {"b",
+       "\xff"
+       "b",
+       Range{1, 2}},  // an ill-formed byte is one character
       {".", "\xff", Range{0, 1}},
-      {".x", "\xe2\x82x", Range{0, 3}},                // so is a cut-off sequence
+      {".x", "\xe2\x82x", Range{0, 3}},  // so is a cut-off sequence
       {"x", "\xe2\x82x\xc3", Range{2, 3}},
   };
   for (const auto& c : cases) {

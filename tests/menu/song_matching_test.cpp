@@ -30,25 +30,25 @@ TEST(SongBase, Names) {
       {"", ""},
       // Decorations.
       {"Song V2", "song"},
-      {"song v  2", "song v 2"},      // at most one space inside the mark
+      {"song v  2", "song v 2"},  // at most one space inside the mark
       {"song - v 3", "song"},
       {"song v1,5", "song"},
       {"song-v2", "song"},
       {"mix-3/4/2024.wav", "mix"},
       {"mix 12.05", "mix"},
-      {"mix 1.2.3", "mix 1."},        // "2.3" is a date; the point is no trim character
-      {"mix 123.05", "mix 123.05"},   // the word boundary is not inside a number
+      {"mix 1.2.3", "mix 1."},       // "2.3" is a date; the point is no trim character
+      {"mix 123.05", "mix 123.05"},  // the word boundary is not inside a number
       {"take(2)", "take"},
       {"take (two)", "take (two)"},
-      {"12.05.mp3", "12.05"},         // the only match begins at the start
-      {"  (2).wav", "(2)"},           // white space reaching back to the start
+      {"12.05.mp3", "12.05"},  // the only match begins at the start
+      {"  (2).wav", "(2)"},    // white space reaching back to the start
       {"- v3", "v3"},
       {"Song (\u0663).wav", "song"},  // any decimal digit
       // White space: only " " and "-" are trimmed, only " " splits words.
       {"Song\t", "song\t"},
-      {"Song\t(2)", "song"},           // a tab is white space to the patterns
+      {"Song\t(2)", "song"},  // a tab is white space to the patterns
       {"A\tB", "a\tb"},
-      {"Take (2)\n", "take (2)\n"},    // the end is the end, not a final line break
+      {"Take (2)\n", "take (2)\n"},  // the end is the end, not a final line break
       {"Take v2\n.wav", "take v2\n"},
       {"Take (2)\u2028", "take (2)\u2028"},  // nor before a final line separator
       {" - Song - ", "song"},
@@ -89,9 +89,14 @@ Song song(const char* path, std::string name, double at = 0) {
 
 TEST(SongMatches, SameBaseName) {
   const std::vector<Song> songs{
-      song("/1", "song.wav"),   song("/2", "SONG (2).flac"), song("/3", "Song v3.aiff"),
-      song("/4", "Song.txt"),   song("/5", "Songs.wav"),     song("/6", "__.wav"),
-      song("/7", "Song"),       song("/8", ".mp3"),
+      song("/1", "song.wav"),
+      song("/2", "SONG (2).flac"),
+      song("/3", "Song v3.aiff"),
+      song("/4", "Song.txt"),
+      song("/5", "Songs.wav"),
+      song("/6", "__.wav"),
+      song("/7", "Song"),
+      song("/8", ".mp3"),
       song("/9", "Song" + std::string(1100, ' ') + ".wav"),  // too long to have a base name
   };
   const struct {
@@ -100,7 +105,7 @@ TEST(SongMatches, SameBaseName) {
   } cases[] = {
       {"Song.mp3", {"/1", "/2", "/3", "/7"}},
       {"song.txt", {"/4"}},
-      {"__.wav", {}},   // an empty base name matches nothing, not even itself
+      {"__.wav", {}},  // an empty base name matches nothing, not even itself
       {".wav", {}},
       {"", {}},
       {"Other.wav", {}},
@@ -109,11 +114,10 @@ TEST(SongMatches, SameBaseName) {
 }
 
 TEST(SongMatches, LatestFirstTiesInTheirOrder) {
-  const std::vector<Song> songs{song("/a", "Take.wav", 10), song("/b", "Take (2).wav", 30),
-                                song("/c", "Other.wav", 99), song("/d", "take.mp3", 30),
+  const std::vector<Song> songs{song("/a", "Take.wav", 10),    song("/b", "Take (2).wav", 30),
+                                song("/c", "Other.wav", 99),   song("/d", "take.mp3", 30),
                                 song("/e", "Take v4.wav", -1), song("/f", "TAKE.wav", 10)};
-  EXPECT_EQ(matched("Take.wav", songs),
-            (std::vector<std::string>{"/b", "/d", "/a", "/f", "/e"}));
+  EXPECT_EQ(matched("Take.wav", songs), (std::vector<std::string>{"/b", "/d", "/a", "/f", "/e"}));
 }
 
 TEST(SongMatches, BaseNamesCompareUnderCanonicalEquivalence) {

@@ -47,8 +47,7 @@ TEST(Files, AttributesHaveNanosecondsAndDoNotFollowLinks) {
   EXPECT_EQ(attributes->modified, (Date{1'700'000'000, 123'456'789}));
   fs::create_symlink(file, home.path() / "link");
   EXPECT_NE(files.attributes((home.path() / "link").string())->size, 5);
-  EXPECT_EQ(files.resolvingSymlinks((home.path() / "link").string()),
-            fs::canonical(file).string());
+  EXPECT_EQ(files.resolvingSymlinks((home.path() / "link").string()), fs::canonical(file).string());
   EXPECT_FALSE(files.attributes((home.path() / "none").string()));
   EXPECT_FALSE(files.read((home.path() / "none").string()));
   EXPECT_FALSE(files.remove((home.path() / "none").string()));

@@ -18,15 +18,19 @@ class Locale {
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
       if (const char* old = ::getenv(name)) saved_[name] = old;
       auto it = values.find(name);
-      if (it != values.end() && it->second) ::setenv(name, it->second, 1);
-      else ::unsetenv(name);
+      if (it != values.end() && it->second)
+        ::setenv(name, it->second, 1);
+      else
+        ::unsetenv(name);
     }
   }
   ~Locale() {
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
       auto it = saved_.find(name);
-      if (it != saved_.end()) ::setenv(name, it->second.c_str(), 1);
-      else ::unsetenv(name);
+      if (it != saved_.end())
+        ::setenv(name, it->second.c_str(), 1);
+      else
+        ::unsetenv(name);
     }
   }
 

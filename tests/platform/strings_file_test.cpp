@@ -39,8 +39,8 @@ TEST(StringsFile, ReadsUtf16WithAByteOrderMark) {
 }
 
 TEST(StringsFile, RefusesBrokenText) {
-  for (const char* text : {"\"a\" = \"b\"", "\"a\" = ;", "\"a\" \"b\";", "\"a\" = \"b;",
-                           "/* open", "\"a\" = \"\\UD83C\";", "= \"b\";"}) {
+  for (const char* text : {"\"a\" = \"b\"", "\"a\" = ;", "\"a\" \"b\";", "\"a\" = \"b;", "/* open",
+                           "\"a\" = \"\\UD83C\";", "= \"b\";"}) {
     EXPECT_FALSE(parseStringsFile(text)) << text;
   }
   EXPECT_TRUE(parseStringsFile(""));

@@ -32,11 +32,11 @@ TEST(Text, PrefixTakesWholeCharacters) {
   } cases[] = {
       {"/incoming/x", "/incoming/", true},
       {"/Cafe\u0301/x", "/Caf\u00e9/", true},
-      {"/Caf\u00e9/x", "/Cafe", false},        // the e is part of a longer character
+      {"/Caf\u00e9/x", "/Cafe", false},  // the e is part of a longer character
       {"/Cafe\u0301/x", "/Cafe", false},
-      {"/a/\u0301", "/a/", false},             // a mark attaches to the slash
+      {"/a/\u0301", "/a/", false},  // a mark attaches to the slash
       {"ab", "", true},
-      {"\r\n", "\r", false},                   // a CR LF pair is one character
+      {"\r\n", "\r", false},  // a CR LF pair is one character
   };
   for (const auto& c : cases) EXPECT_EQ(hasPrefix(c.text, c.prefix), c.result) << c.text;
 }
@@ -44,7 +44,7 @@ TEST(Text, PrefixTakesWholeCharacters) {
 TEST(Text, LowerCasingIsFullAndLocaleIndependent) {
   EXPECT_EQ(lower("ABC xyz"), "abc xyz");
   EXPECT_EQ(lower("\u0152UVRES"), "\u0153uvres");
-  EXPECT_EQ(lower("\u0130"), "i\u0307");      // not the Turkish dotless rule
+  EXPECT_EQ(lower("\u0130"), "i\u0307");                         // not the Turkish dotless rule
   EXPECT_EQ(lower("\u03A3\u0391\u03A3"), "\u03C3\u03B1\u03C2");  // final sigma
   EXPECT_EQ(lower("STRASSE"), "strasse");
 }

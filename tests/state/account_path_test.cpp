@@ -11,8 +11,13 @@ TEST(AccountPath, Parent) {
     const char* path;
     const char* parent;
   } cases[] = {
-      {"/Album/Final/demo.wav", "/Album/Final"}, {"/Album/Final/", "/Album"},
-      {"/demo.wav", "/"}, {"/", "/"}, {"demo.wav", ""}, {"", ""}, {"a/b", "a"},
+      {"/Album/Final/demo.wav", "/Album/Final"},
+      {"/Album/Final/", "/Album"},
+      {"/demo.wav", "/"},
+      {"/", "/"},
+      {"demo.wav", ""},
+      {"", ""},
+      {"a/b", "a"},
       {"/a//b", "/a"},
   };
   for (const auto& c : cases) EXPECT_EQ(deletingLastPathComponent(c.path), c.parent) << c.path;

@@ -72,8 +72,7 @@ TEST(FinalFolders, EntriesAreUsedAsStored) {
 }
 
 TEST(FinalFolders, CaseAndCompositionDoNotMatter) {
-  const SharedState state =
-      withFinals(std::vector<std::string>{"/\u0152uvres", "/Cafe\u0301"});
+  const SharedState state = withFinals(std::vector<std::string>{"/\u0152uvres", "/Cafe\u0301"});
   EXPECT_TRUE(state.underFinal("/\u0153uvres/x"));
   EXPECT_TRUE(state.isFinal("/CAF\u00C9"));
   EXPECT_TRUE(state.inFinal("/caf\u00e9/song.wav"));

@@ -25,11 +25,11 @@ TEST(OV, IsAudioJudgesTheLastExtensionInAnyCase) {
     const char* path;
     bool audio;
   } cases[] = {
-      {"/m/Take 1.WAV", true}, {"/m/demo.Mp3", true},   {"/m/loop.aiff", true},
-      {"/m/voice.m4a", true},  {"/m/mix.opus", true},   {"/m/clip.mp4", false},
-      {"/m/old.aifc", false},  {"/m/notes.txt", false}, {"/m/noextension", false},
+      {"/m/Take 1.WAV", true},    {"/m/demo.Mp3", true},    {"/m/loop.aiff", true},
+      {"/m/voice.m4a", true},     {"/m/mix.opus", true},    {"/m/clip.mp4", false},
+      {"/m/old.aifc", false},     {"/m/notes.txt", false},  {"/m/noextension", false},
       {"/m/song.mp3.zip", false}, {"/m/Album.flac/", true}, {"/m/.wav", false},
-      {"/m/trailing.", false}, {"/m/Ünïcode.OGG", true},
+      {"/m/trailing.", false},    {"/m/Ünïcode.OGG", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OV::isAudio(FileUrl::fromPath(c.path)), c.audio) << c.path;
@@ -41,9 +41,9 @@ TEST(OV, InInboxIsTheInboxOrBelowIt) {
     const char* path;
     bool inbox;
   } cases[] = {
-      {"/incoming", true},        {"/Incoming", true},         {"/INCOMING/Take 3", true},
-      {"/incoming/", true},       {"/incomings", false},       {"/incoming2/x", false},
-      {"/archive/incoming", false}, {"incoming", false},       {"", false},
+      {"/incoming", true},          {"/Incoming", true},   {"/INCOMING/Take 3", true},
+      {"/incoming/", true},         {"/incomings", false}, {"/incoming2/x", false},
+      {"/archive/incoming", false}, {"incoming", false},   {"", false},
       {"/\u0130ncoming", false},  // dotted capital I lowers to i plus a combining dot
   };
   for (const auto& c : cases) EXPECT_EQ(OV::inInbox(c.path), c.inbox) << c.path;

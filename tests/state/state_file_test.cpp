@@ -25,10 +25,11 @@ constexpr const char* kMinimal =
 
 // A full state with every optional field set somewhere.
 SharedState sample() {
-  Song song{"/Demos/Rain.wav", "Rain.wav", 1700000000.25, "https://x/s/1", 1234, "abc", 4294967295u};
+  Song song{"/Demos/Rain.wav", "Rain.wav", 1700000000.25, "https://x/s/1", 1234, "abc",
+            4294967295u};
   Song bare{"/Rain.wav", "Rain.wav", -0.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-  Upload upload{"/Users/ann/Mu\u0301sic/a.wav", -5, 1.5e-300, "/Demos/a.wav", "https://x/u", 3e200,
-                true};
+  Upload upload{
+      "/Users/ann/Mu\u0301sic/a.wav", -5, 1.5e-300, "/Demos/a.wav", "https://x/u", 3e200, true};
   Upload plain{"/x/\"q\"\\\n\t\u0001.wav", 0, 0, "", "", 0, std::nullopt};
   return SharedState(true, true, {"/Demos", "/Démos/2024"}, std::vector<std::string>{"/Final"},
                      {song, bare}, {upload, plain}, {"/busy.wav"}, "de");
@@ -121,7 +122,8 @@ TEST(StateFile, OneViolationRejectsTheWholeFile) {
       {std::string(kMinimal) + "x", "not a valid JSON document"},
       {R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[],"x":[1,}]})",
        "not a valid JSON document"},
-      {"{\"signedIn\":true,\"pro\":false,\"folders\":[\"\xff\"],\"songs\":[],\"uploads\":[],\"busy\":[]}",
+      {"{\"signedIn\":true,\"pro\":false,\"folders\":[\"\xff\"],\"songs\":[],\"uploads\":[],"
+       "\"busy\":[]}",
        "not a valid JSON document"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -135,8 +137,12 @@ TEST(StateFile, WholeNumbersMayBeWrittenAsAnyIntegralNumber) {
   const struct {
     const char* size;
     std::int64_t expected;
-  } cases[] = {{"1", 1},       {"1.0", 1},   {"1e2", 100}, {"-0.0", 0},
-               {"-9223372036854775808", INT64_MIN}, {"9223372036854775807", INT64_MAX},
+  } cases[] = {{"1", 1},
+               {"1.0", 1},
+               {"1e2", 100},
+               {"-0.0", 0},
+               {"-9223372036854775808", INT64_MIN},
+               {"9223372036854775807", INT64_MAX},
                {"-9.223372036854775808e18", INT64_MIN}};
   for (const auto& c : cases) {
     const std::string text =
@@ -169,7 +175,8 @@ TEST(StateFile, SaveOfTheEmptyStateWritesTheSixRequiredKeys) {
   Installed<NotificationCenter> installed(center);
   SharedState().save();
   const std::string text = testing::TempHome::read(home.container() / "state.json");
-  EXPECT_EQ(text, R"({"signedIn":false,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})");
+  EXPECT_EQ(text,
+            R"({"signedIn":false,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})");
   EXPECT_EQ(center.posted, std::vector<std::string>{"org.orvalune.app.changed"});
   expectSameState(*SharedState::load(), SharedState());
   // Only the owner may look into the container.
@@ -223,9 +230,18 @@ TEST(StateFile, AFailedWriteIsIgnoredAndStillAnnounced) {
 // Every finite double, whatever its magnitude, reads back to itself.
 TEST(StateFile, DoublesSurviveTheRoundTripAcrossTheWholeRange) {
   std::mt19937_64 random(42);
-  std::vector<double> values{0.0,       -0.0,    1.0,     0.1,     1e300,  -1e-300,
-                             5e-324,    1.7976931348623157e308,  18446744073709551616.0,
-                             9007199254740993.0, 123456789012345680000.0, -9.2233720368547758e18};
+  std::vector<double> values{0.0,
+                             -0.0,
+                             1.0,
+                             0.1,
+                             1e300,
+                             -1e-300,
+                             5e-324,
+                             1.7976931348623157e308,
+                             18446744073709551616.0,
+                             9007199254740993.0,
+                             123456789012345680000.0,
+                             -9.2233720368547758e18};
   for (int i = 0; i < 20000; ++i) {
     double d;
     const std::uint64_t bits = random();

@@ -20,11 +20,13 @@ class Strings : public ::testing::Test {
   Strings() {
     testing::TempHome::write(home.path() / "b/en.lproj/Localizable.strings",
                              "\"Library\" = \"Library\";\n");
-    testing::TempHome::write(home.path() / "b/de.lproj/Localizable.strings",
-                             "/* Deutsch */\n\"Library\" = \"Mediathek\";\n"
-                             "\"Upload %lld Files to orvalune\" = \"%lld Dateien (100%) %d %@\";\n");
-    testing::TempHome::write(home.path() / "b/fr.lproj/Localizable.strings",
-                             "\"Upload %lld Files to orvalune\" = \"T\u00e9l\u00e9verser %1$lld fichiers\";\n");
+    testing::TempHome::write(
+        home.path() / "b/de.lproj/Localizable.strings",
+        "/* Deutsch */\n\"Library\" = \"Mediathek\";\n"
+        "\"Upload %lld Files to orvalune\" = \"%lld Dateien (100%) %d %@\";\n");
+    testing::TempHome::write(
+        home.path() / "b/fr.lproj/Localizable.strings",
+        "\"Upload %lld Files to orvalune\" = \"T\u00e9l\u00e9verser %1$lld fichiers\";\n");
   }
 
   std::string root() const { return (home.path() / "b").string(); }
@@ -54,14 +56,14 @@ TEST_F(Strings, TheStatesLanguageChoosesTheTable) {
     std::vector<std::string> user;
     const char* text;
   } cases[] = {
-      {std::nullopt, {"de_DE.UTF-8"}, "Mediathek"},   // the user's own language
-      {std::nullopt, {"it_IT"}, "Library"},           // no Italian: the development region
-      {"de", {"en_GB"}, "Mediathek"},                 // the state overrides the user
+      {std::nullopt, {"de_DE.UTF-8"}, "Mediathek"},  // the user's own language
+      {std::nullopt, {"it_IT"}, "Library"},          // no Italian: the development region
+      {"de", {"en_GB"}, "Mediathek"},                // the state overrides the user
       {"en", {"de_DE"}, "Library"},
-      {"de", {"de"}, "Mediathek"},                    // already the main bundle's language
-      {"it", {"de"}, "Mediathek"},                    // no such localisation: the main bundle
-      {"fr", {"de"}, "Library"},                      // French lacks the key: the key, not German
-      {"../b/de", {"en"}, "Library"},                 // a path is no localisation name
+      {"de", {"de"}, "Mediathek"},     // already the main bundle's language
+      {"it", {"de"}, "Mediathek"},     // no such localisation: the main bundle
+      {"fr", {"de"}, "Library"},       // French lacks the key: the key, not German
+      {"../b/de", {"en"}, "Library"},  // a path is no localisation name
   };
   for (const auto& c : cases) {
     EXPECT_EQ(library(c.lang, c.user), c.text) << c.lang.value_or("(none)");

@@ -50,9 +50,9 @@ TEST(UploadLookup, TheLastEntryWinsAndStaleOnesArePassedOver) {
 }
 
 TEST(UploadLookup, OnOrvaluneStandardisesTheUrlAndComparesCanonically) {
-  const SharedState state = withUploads({entry("/Music/demo.wav", "plain"),
-                                         entry("/Music/Cafe\u0301.wav", "decomposed"),
-                                         entry("/Music/\u00c9t\u00e9.wav", "precomposed")});
+  const SharedState state =
+      withUploads({entry("/Music/demo.wav", "plain"), entry("/Music/Cafe\u0301.wav", "decomposed"),
+                   entry("/Music/\u00c9t\u00e9.wav", "precomposed")});
   const struct {
     const char* url;
     const char* link;
@@ -99,9 +99,9 @@ TEST_F(OnDisk, MatchesComparesSizeExactlyAndTimeWithinASecond) {
     double mtime;
     bool matches;
   } cases[] = {
-      {5, 1'700'000'000.5, true},   {5, 1'700'000'001.499, true}, {5, 1'699'999'999.501, true},
-      {5, 1'700'000'001.5, false},  {5, 1'699'999'999.5, false},  {4, 1'700'000'000.5, false},
-      {6, 1'700'000'000.5, false},  {5, std::nan(""), false},
+      {5, 1'700'000'000.5, true},  {5, 1'700'000'001.499, true}, {5, 1'699'999'999.501, true},
+      {5, 1'700'000'001.5, false}, {5, 1'699'999'999.5, false},  {4, 1'700'000'000.5, false},
+      {6, 1'700'000'000.5, false}, {5, std::nan(""), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(entry(path, "x", std::nullopt, c.size, c.mtime).matches(url), c.matches)

@@ -25,8 +25,10 @@ class TempHome {
   }
 
   ~TempHome() {
-    if (previous_) ::setenv("HOME", previous_->c_str(), 1);
-    else ::unsetenv("HOME");
+    if (previous_)
+      ::setenv("HOME", previous_->c_str(), 1);
+    else
+      ::unsetenv("HOME");
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }

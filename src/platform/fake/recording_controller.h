@@ -16,8 +16,7 @@ class RecordingController final : public Controller {
     for (const auto& url : urls) line += " " + url.text();
     calls.push_back(line);
   }
-  void setBadgeImage(const Image& image, const std::string& label,
-                     const std::string& id) override {
+  void setBadgeImage(const Image& image, const std::string& label, const std::string& id) override {
     calls.push_back("image " + image.name + " '" + label + "' " + id);
   }
   void setBadgeIdentifier(const std::string& id, const FileUrl& url) override {

@@ -26,7 +26,8 @@ std::string resourcesFolder() {
   static const std::string folder = [] {
     const std::string dir = executableDirectory();
     const std::string installed = dir + "/../share/orvalune-finder/resources";
-    auto attributes = shared<FileSystem>().attributes(shared<FileSystem>().resolvingSymlinks(installed));
+    auto attributes =
+        shared<FileSystem>().attributes(shared<FileSystem>().resolvingSymlinks(installed));
     if (attributes && attributes->directory) return installed;
     return dir + "/resources";
   }();
@@ -45,7 +46,8 @@ std::vector<std::string> userLanguages() {
   std::string locale = variable("LC_ALL");
   if (locale.empty()) locale = variable("LC_MESSAGES");
   if (locale.empty()) locale = variable("LANG");
-  const bool plain = locale.empty() || locale == "C" || locale.starts_with("C.") || locale == "POSIX";
+  const bool plain =
+      locale.empty() || locale == "C" || locale.starts_with("C.") || locale == "POSIX";
   std::vector<std::string> out;
   if (!plain) {
     const std::string list = variable("LANGUAGE");

@@ -104,9 +104,10 @@ int tieBreak(std::string_view a, std::string_view b) {
     if (place(x) != place(y)) return place(x) < place(y) ? -1 : 1;
     if (x.digits) {
       if (x.count != y.count) return x.count < y.count ? -1 : 1;
-      const int c = a.substr(static_cast<std::size_t>(x.begin), static_cast<std::size_t>(x.end - x.begin))
-                        .compare(b.substr(static_cast<std::size_t>(y.begin),
-                                          static_cast<std::size_t>(y.end - y.begin)));
+      const int c =
+          a.substr(static_cast<std::size_t>(x.begin), static_cast<std::size_t>(x.end - x.begin))
+              .compare(b.substr(static_cast<std::size_t>(y.begin),
+                                static_cast<std::size_t>(y.end - y.begin)));
       if (c != 0) return c < 0 ? -1 : 1;
     } else if (x.first < 0 && x.end - x.begin != y.end - y.begin) {
       return x.end - x.begin < y.end - y.begin ? -1 : 1;
@@ -145,9 +146,8 @@ int Collator::compare(std::string_view a, std::string_view b) const {
 std::vector<std::size_t> Collator::sorted(const std::vector<std::string_view>& texts) const {
   std::vector<std::size_t> order(texts.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    return compare(texts[x], texts[y]) < 0;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return compare(texts[x], texts[y]) < 0; });
   return order;
 }
 

@@ -50,14 +50,20 @@ std::optional<Value> Document::parse(std::string_view bytes) {
 
 Value::Kind Value::kind() const {
   switch (handle(handle_).type()) {
-    case element_type::ARRAY: return Kind::array;
-    case element_type::OBJECT: return Kind::object;
+    case element_type::ARRAY:
+      return Kind::array;
+    case element_type::OBJECT:
+      return Kind::object;
     case element_type::INT64:
     case element_type::UINT64:
-    case element_type::DOUBLE: return Kind::number;
-    case element_type::STRING: return Kind::string;
-    case element_type::BOOL: return Kind::boolean;
-    case element_type::NULL_VALUE: return Kind::null;
+    case element_type::DOUBLE:
+      return Kind::number;
+    case element_type::STRING:
+      return Kind::string;
+    case element_type::BOOL:
+      return Kind::boolean;
+    case element_type::NULL_VALUE:
+      return Kind::null;
   }
   return Kind::null;
 }
@@ -71,24 +77,31 @@ std::optional<bool> Value::boolean() const {
 std::optional<double> Value::number() const {
   const element& e = handle(handle_);
   switch (e.type()) {
-    case element_type::INT64: return static_cast<double>(int64_t(e));
-    case element_type::UINT64: return static_cast<double>(uint64_t(e));
-    case element_type::DOUBLE: return double(e);
-    default: return std::nullopt;
+    case element_type::INT64:
+      return static_cast<double>(int64_t(e));
+    case element_type::UINT64:
+      return static_cast<double>(uint64_t(e));
+    case element_type::DOUBLE:
+      return double(e);
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<std::int64_t> Value::int64() const {
   const element& e = handle(handle_);
   switch (e.type()) {
-    case element_type::INT64: return int64_t(e);
-    case element_type::UINT64: return std::nullopt;  // only used above INT64_MAX
+    case element_type::INT64:
+      return int64_t(e);
+    case element_type::UINT64:
+      return std::nullopt;  // only used above INT64_MAX
     case element_type::DOUBLE: {
       const double d = double(e);
       if (!isWhole(d) || d < -kTwo63 || d >= kTwo63) return std::nullopt;
       return static_cast<std::int64_t>(d);
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -101,9 +114,13 @@ std::optional<std::uint32_t> Value::uint32() const {
       if (i < 0 || i > 0xFFFFFFFFLL) return std::nullopt;
       return static_cast<std::uint32_t>(i);
     }
-    case element_type::UINT64: return std::nullopt;  // beyond INT64_MAX
-    case element_type::DOUBLE: d = double(e); break;
-    default: return std::nullopt;
+    case element_type::UINT64:
+      return std::nullopt;  // beyond INT64_MAX
+    case element_type::DOUBLE:
+      d = double(e);
+      break;
+    default:
+      return std::nullopt;
   }
   if (!isWhole(d) || d < 0 || d >= kTwo32) return std::nullopt;
   return static_cast<std::uint32_t>(d);

@@ -44,10 +44,9 @@ class DBusNotificationCenter final : public NotificationCenter {
     if (!bus) return;
     // Signals are dispatched in the main context of the thread that
     // subscribes: the main thread's.
-    g_dbus_connection_signal_subscribe(bus, nullptr, kInterface, kMember, kPath, name.c_str(),
-                                       G_DBUS_SIGNAL_FLAGS_NONE, onSignal,
-                                       new std::function<void()>(std::move(handler)),
-                                       destroyHandler);
+    g_dbus_connection_signal_subscribe(
+        bus, nullptr, kInterface, kMember, kPath, name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, onSignal,
+        new std::function<void()>(std::move(handler)), destroyHandler);
     // The bus applies the match rule in order: once a call made after it
     // has been answered, no later post can miss this observer.
     GVariant* reply = g_dbus_connection_call_sync(

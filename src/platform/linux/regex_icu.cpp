@@ -65,8 +65,8 @@ std::optional<Regex> Regex::compile(std::string_view pattern) {
   if (pattern.size() > INT32_MAX) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   UParseError where;
-  const icu::UnicodeString source =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<std::int32_t>(pattern.size())));
+  const icu::UnicodeString source = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(pattern.data(), static_cast<std::int32_t>(pattern.size())));
   std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, 0, where, status));
   if (U_FAILURE(status) || !compiled) return std::nullopt;
   auto out = std::make_shared<Compiled>();

@@ -97,7 +97,7 @@ std::string lower(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   // The root locale: no Turkish or Lithuanian special cases.
   std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
-                                                            &ucasemap_close);
+                                                           &ucasemap_close);
   if (U_FAILURE(status)) return std::string(text);
   std::string out(text.size() + 16, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {

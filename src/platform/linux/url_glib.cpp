@@ -60,7 +60,8 @@ std::string escape(std::string_view bytes, std::string_view allowed) {
 }
 
 std::optional<std::string> unescape(std::string_view text) {
-  GBytes* bytes = g_uri_unescape_bytes(text.data(), static_cast<gssize>(text.size()), nullptr, nullptr);
+  GBytes* bytes =
+      g_uri_unescape_bytes(text.data(), static_cast<gssize>(text.size()), nullptr, nullptr);
   if (!bytes) return std::nullopt;
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
