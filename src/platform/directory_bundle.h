@@ -24,8 +24,6 @@ class DirectoryBundle final : public Bundle {
   std::optional<Image> image(std::string_view name) const override;
   std::string localized(std::string_view key, std::string_view comment) const override;
 
-  const std::string& root() const { return root_; }
-
  private:
   struct LocalizationFolder {};
   DirectoryBundle(std::string root, LocalizationFolder);
