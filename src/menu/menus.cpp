@@ -86,7 +86,7 @@ std::shared_ptr<Menu> versionSubmenu(const platform::FileUrl& file,
     const Song& song = state.songs[i];
     if (own && platform::text::equivalent(song.path, own->path)) continue;
     if (OV::inInbox(song.path) || state.inFinal(song.path)) continue;
-    filling.actionable(*menu, songTitle(song), Ask::version(path, song.path));
+    filling.actionable(*menu, songTitle(song), Ask::version(path, song.path.str()));
     ++offered;
   }
   if (offered != 0) menu->items.push_back(MenuItem::separatorItem());

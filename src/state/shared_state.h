@@ -23,19 +23,19 @@ namespace ov {
 struct SharedState {
   bool signedIn = false;
   bool pro = false;
-  std::vector<std::string> folders;
-  std::optional<std::vector<std::string>> finals;
+  std::vector<Text> folders;
+  std::optional<std::vector<Text>> finals;
   std::vector<Song> songs;
   std::vector<Upload> uploads;
-  std::vector<std::string> busy;
-  std::optional<std::string> lang;
+  std::vector<Text> busy;
+  std::optional<Text> lang;
 
   SharedState() = default;
-  SharedState(bool signedIn, bool pro, std::vector<std::string> folders,
-              std::optional<std::vector<std::string>> finals, std::vector<Song> songs,
-              std::vector<Upload> uploads, std::vector<std::string> busy,
-              std::optional<std::string> lang);
-  // A copy shares nothing derived: its fields may be changed before use.
+  SharedState(bool signedIn, bool pro, std::vector<Text> folders,
+              std::optional<std::vector<Text>> finals, std::vector<Song> songs,
+              std::vector<Upload> uploads, std::vector<Text> busy, std::optional<Text> lang);
+  // A copy shares the bytes its texts view, and nothing derived: its fields
+  // may be changed before use.
   SharedState(const SharedState& other);
   SharedState& operator=(const SharedState& other);
   SharedState(SharedState&&) noexcept;
@@ -79,6 +79,10 @@ struct SharedState {
   /// bundle has it, else the main bundle.
   std::shared_ptr<const platform::Bundle> strings() const;
 
+  /// Keeps `bytes` alive with this state and its copies: the texts read
+  /// from a state file view them.
+  void hold(std::shared_ptr<const void> bytes) { storage_ = std::move(bytes); }
+
   /// Data derived from this state, built by T's constructor from the state
   /// on first use and kept for the state's life.  Safe from any thread; the
   /// constructor may itself ask for other derived data.
@@ -104,6 +108,7 @@ struct SharedState {
     std::mutex mutex;
     std::unordered_map<std::type_index, std::shared_ptr<const void>> items;
   };
+  std::shared_ptr<const void> storage_;
   std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
 };
 
