@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "menu/folder_submenu.h"
+#include "menu/folder_tree.h"
 #include "menu/menu_items.h"
 #include "menu/song_matching.h"
 #include "platform/text.h"
@@ -151,6 +152,12 @@ Built build(const std::vector<platform::FileUrl>& selection, const SharedState& 
   auto version = versionSubmenu(*audio.front(), own, state, filling);
   root->items.push_back(holder(filling.text(catalogue::newVersion), std::move(version), image));
   return {std::move(root), std::move(filling.asks)};
+}
+
+void prepare(const SharedState& state) {
+  state.derived<BusyFiles>();
+  state.derived<FolderTree>();
+  OV::prepareBases(state);
 }
 
 Built build(const std::vector<platform::FileUrl>& selection, const SharedState& state,

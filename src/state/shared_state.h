@@ -58,6 +58,9 @@ struct SharedState {
   /// The entry that confirms the file at `url` as on the service: the last
   /// one, not stale, whose file is the URL's standardised path.
   std::optional<Upload> onOrvalune(const platform::FileUrl& url) const;
+  /// What `onOrvalune` gives for a URL whose standardised path is `path`,
+  /// without a copy.
+  const Upload* confirmedAt(std::string_view path) const;
   /// The last entry whose file is the very file at `url`, confirmed on disk.
   std::optional<Upload> upload(const platform::FileUrl& url) const;
   /// The last entry recorded for `path`, stale or not, without the disk.
