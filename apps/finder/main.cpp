@@ -65,8 +65,9 @@ void handle(Host& host, std::string_view text) {
         if constexpr (std::is_same_v<M, ov::apps::Ping>) {
           ov::apps::emitNow("{\"event\":\"pong\"}");
         } else if constexpr (std::is_same_v<M, ov::apps::Begin>) {
-          finder.whenReady([&finder, url = asFolder(m.url)] { finder.beginObservingDirectory(url); },
-                           Needs::order);
+          finder.whenReady(
+              [&finder, url = asFolder(m.url)] { finder.beginObservingDirectory(url); },
+              Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::End>) {
           finder.whenReady([&finder, url = asFolder(m.url)] { finder.endObservingDirectory(url); },
                            Needs::order);

@@ -77,7 +77,8 @@ std::shared_ptr<const SharedState> FinderSync::refresh() {
 
 void FinderSync::changed() {
   if (loading_ || !waiting_.empty()) {
-    waiting_.push_back([this] { changed(); });
+    // Its turn comes after what waits before it; then it starts at once.
+    waiting_.push_back({[this] { startLoad(/*forChange=*/true, std::nullopt); }, Needs::order});
     return;
   }
   // The notification says the file was rewritten: it is read whatever its
@@ -87,18 +88,21 @@ void FinderSync::changed() {
 
 void FinderSync::whenReady(std::function<void()> call, Needs needs) {
   if (loading_ || !waiting_.empty()) {
-    waiting_.push_back(std::move(call));
+    waiting_.push_back({std::move(call), needs});
     return;
   }
-  if (needs == Needs::state) {
-    const std::optional<platform::Date> current = stateDate();
-    if (current != stamp_) {
-      waiting_.push_back(std::move(call));
-      startLoad(/*forChange=*/false, current);
-      return;
-    }
+  if (needs == Needs::state && loadIfStale()) {
+    waiting_.push_back({std::move(call), needs});
+    return;
   }
   call();
+}
+
+bool FinderSync::loadIfStale() {
+  std::optional<platform::Date> current = stateDate();
+  if (current == stamp_) return false;
+  startLoad(/*forChange=*/false, current);
+  return true;
 }
 
 void FinderSync::settle() {
@@ -137,7 +141,8 @@ void FinderSync::apply(Loaded& loaded) {
 
 void FinderSync::drain() {
   while (!loading_ && !waiting_.empty()) {
-    auto call = std::move(waiting_.front());
+    if (waiting_.front().needs == Needs::state && loadIfStale()) return;
+    auto call = std::move(waiting_.front().call);
     waiting_.pop_front();
     call();
   }

@@ -107,11 +107,19 @@ class FinderSync {
   // Gives "on" to the new members of the badge set and "" to those that
   // left it, then keeps it as `badged`.
   void sendBadges(std::unordered_set<platform::FileUrl> next);
-  // Runs the calls that waited, until one of them starts another load.
+  // Runs the calls that waited, until one of them starts another load, or
+  // one that needs the state finds the file rewritten and starts one.
   void drain();
+  // For a call that needs the state: starts a load, and says so, when the
+  // state file's date is no longer the one loaded.
+  bool loadIfStale();
 
   bool loading_ = false;
-  std::deque<std::function<void()>> waiting_;
+  struct Waiting {
+    std::function<void()> call;
+    Needs needs;
+  };
+  std::deque<Waiting> waiting_;
   // Lets a notification that arrives after the object is gone find nothing
   // to call, since the subscription outlives it.
   std::shared_ptr<FinderSync*> self_;

@@ -94,9 +94,9 @@ class ThreadBackground final : public Background {
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;     // the worker: a job or the end
-  std::condition_variable settled_;  // the main thread: a job's work is done
-  std::deque<Job> jobs_;             // started, work not yet done
+  std::condition_variable wake_;             // the worker: a job or the end
+  std::condition_variable settled_;          // the main thread: a job's work is done
+  std::deque<Job> jobs_;                     // started, work not yet done
   std::deque<std::function<void()>> ready_;  // work done, `done` not yet run
   std::size_t unfinished_ = 0;               // started and `done` not yet run
   bool stopping_ = false;
