@@ -28,13 +28,6 @@ std::optional<platform::Date> stateDate() {
   return std::nullopt;
 }
 
-// Builds what the state is asked most, where it is being loaded, so that the
-// main thread finds it ready.
-void prepare(const SharedState& state) {
-  prepareBadges(state);
-  Menus::prepare(state);
-}
-
 }  // namespace
 
 struct FinderSync::Loaded {
@@ -123,7 +116,9 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
         old.reset();
         loaded->stamp = stamp ? *stamp : stateDate();
         loaded->state = SharedState::load();
-        prepare(*loaded->state);
+        // What badges ask of the state is built here, so that the main
+        // thread finds it ready.
+        prepareBadges(*loaded->state);
         if (loaded->forChange) loaded->next = badgeSet(*loaded->state, shown);
       },
       [self = std::weak_ptr<FinderSync*>(self_), loaded] {
@@ -136,6 +131,9 @@ void FinderSync::apply(Loaded& loaded) {
   stamp_ = loaded.stamp;
   state_ = std::move(loaded.state);
   if (loaded.forChange) sendBadges(std::move(loaded.next));
+  // What menus ask of the state is built next on the worker, after the
+  // badges went out; a menu that comes sooner builds what it needs itself.
+  shared<platform::Background>().start([state = state_] { Menus::prepare(*state); }, [] {});
   drain();
 }
 

@@ -10,46 +10,52 @@
 #include <string>
 #include <string_view>
 
+#include "platform/arena.h"
 #include "platform/function_ref.h"
 
 namespace ov::platform::json {
 
-/// The bytes of one document and the texts read out of it.  A text without
-/// escapes is a view of the document's own bytes; one with escapes is
-/// decoded once into an arena kept here.  Either way it stays valid, and in
-/// place, for as long as the Bytes live.
+/// The bytes of one document and the texts read out of it, in an arena.  A
+/// text without escapes is a view of the document's own bytes; one with
+/// escapes is decoded once into room kept beside them.  Either way it stays
+/// valid, and in place, for as long as the Bytes live.
 class Bytes {
  public:
   /// What the parser may read past the end of the text.
   static constexpr std::size_t kPadding = 64;
 
-  /// Takes `text` as the document.  When its capacity already leaves
-  /// kPadding bytes after the text (as FileSystem::read arranges), the text
-  /// is used where it is; otherwise it is copied once into a larger buffer.
-  explicit Bytes(std::string text);
-  ~Bytes();
+  /// No document yet; its memory will come from `arena`.
+  explicit Bytes(std::shared_ptr<Arena> arena);
   Bytes(const Bytes&) = delete;
   Bytes& operator=(const Bytes&) = delete;
 
-  std::string_view text() const { return {text_.data(), text_.size()}; }
+  /// Room for a document of up to `size` bytes (and the padding after it),
+  /// to be filled and then sized with `resize`.
+  char* reserve(std::size_t size);
+  /// The document is the first `size` bytes of the reserved room.
+  void resize(std::size_t size) { size_ = size; }
+  /// Copies `text` in as the document.
+  void assign(std::string_view text);
 
-  /// Bytes held in memory, the arena included.
-  std::size_t footprint() const;
+  std::string_view text() const { return {data_, size_}; }
+  Arena& arena() const { return *arena_; }
 
  private:
   friend class Cursor;
   friend bool read(Bytes&, FunctionRef<bool(class Cursor&)>);
 
-  // Room for `size` decoded bytes plus the parser's overrun, at the end of
-  // the arena; the arena is made on first use, as large as the document,
-  // so nothing in it ever moves.
-  char* arenaSpace();
-  void arenaUsed(std::size_t size) { arenaUsed_ += size; }
+  // Room for the next decoded text and the parser's overrun after it.  The
+  // room is taken on first use, as large as the document, since no text
+  // decodes longer than it is written: nothing in it ever moves.
+  char* decodedSpace();
+  void decodedUsed(std::size_t size) { decodedUsed_ += size; }
 
-  std::string text_;
-  std::unique_ptr<char[]> arena_;
-  std::size_t arenaCapacity_ = 0;
-  std::size_t arenaUsed_ = 0;
+  std::shared_ptr<Arena> arena_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  char* decoded_ = nullptr;
+  std::size_t decodedUsed_ = 0;
 };
 
 /// One value of a document being read.  Reading a value consumes it; each

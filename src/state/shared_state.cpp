@@ -17,10 +17,18 @@ SharedState::SharedState(bool signedIn, bool pro, std::vector<Text> folders,
       pro(pro),
       folders(std::move(folders)),
       finals(std::move(finals)),
-      songs(std::move(songs)),
-      uploads(std::move(uploads)),
+      songs(std::make_move_iterator(songs.begin()), std::make_move_iterator(songs.end())),
+      uploads(std::make_move_iterator(uploads.begin()), std::make_move_iterator(uploads.end())),
       busy(std::move(busy)),
       lang(std::move(lang)) {}
+
+SharedState::SharedState(std::shared_ptr<platform::Arena> arena)
+    : songs(arena.get()), uploads(arena.get()), arena_(std::move(arena)) {}
+
+std::pmr::memory_resource* SharedState::memory() const {
+  return arena_ ? static_cast<std::pmr::memory_resource*>(arena_.get())
+                : std::pmr::get_default_resource();
+}
 
 SharedState::SharedState(const SharedState& other)
     : signedIn(other.signedIn),
@@ -52,33 +60,33 @@ SharedState::SharedState(SharedState&& other) noexcept
       uploads(std::move(other.uploads)),
       busy(std::move(other.busy)),
       lang(std::move(other.lang)),
+      arena_(std::move(other.arena_)),
       storage_(std::move(other.storage_)),
       cache_(std::exchange(other.cache_, std::make_unique<Cache>())) {}
 
+// What this state held may live in its arena, so it all goes, in the
+// destructor's order, before the other state's comes over whole.
 SharedState& SharedState::operator=(SharedState&& other) noexcept {
   if (this != &other) {
-    signedIn = other.signedIn;
-    pro = other.pro;
-    folders = std::move(other.folders);
-    finals = std::move(other.finals);
-    songs = std::move(other.songs);
-    uploads = std::move(other.uploads);
-    busy = std::move(other.busy);
-    lang = std::move(other.lang);
-    storage_ = std::move(other.storage_);
-    cache_ = std::exchange(other.cache_, std::make_unique<Cache>());
+    this->~SharedState();
+    new (this) SharedState(std::move(other));
   }
   return *this;
 }
 
-SharedState::~SharedState() = default;
+SharedState::~SharedState() {
+  // Derived data and the lists may live in the arena: they go first.
+  cache_.reset();
+  songs = std::pmr::vector<Song>();
+  uploads = std::pmr::vector<Upload>();
+}
 
 std::string SharedState::url() { return appendingComponent(OV::home(), "state.json"); }
 
 std::shared_ptr<const SharedState> SharedState::load() {
   auto bytes = platform::shared<platform::FileSystem>().read(url());
   if (bytes) {
-    if (auto state = decodeState(std::move(*bytes))) {
+    if (auto state = decodeState(*bytes)) {
       return std::make_shared<const SharedState>(std::move(*state));
     }
   }

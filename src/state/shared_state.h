@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/arena.h"
 #include "platform/bundle.h"
 #include "platform/file_url.h"
 #include "state/records.h"
@@ -25,8 +27,9 @@ struct SharedState {
   bool pro = false;
   std::vector<Text> folders;
   std::optional<std::vector<Text>> finals;
-  std::vector<Song> songs;
-  std::vector<Upload> uploads;
+  // The large lists live in the state's arena when it was read from a file.
+  std::pmr::vector<Song> songs;
+  std::pmr::vector<Upload> uploads;
   std::vector<Text> busy;
   std::optional<Text> lang;
 
@@ -82,9 +85,16 @@ struct SharedState {
   /// bundle has it, else the main bundle.
   std::shared_ptr<const platform::Bundle> strings() const;
 
+  /// An empty state whose lists and derived data will live in `arena`.
+  explicit SharedState(std::shared_ptr<platform::Arena> arena);
+
   /// Keeps `bytes` alive with this state and its copies: the texts read
   /// from a state file view them.
   void hold(std::shared_ptr<const void> bytes) { storage_ = std::move(bytes); }
+
+  /// Where this state's lists live: its arena, or the heap for a state
+  /// built by hand.  Derived data may use it too.
+  std::pmr::memory_resource* memory() const;
 
   /// Data derived from this state, built by T's constructor from the state
   /// on first use and kept for the state's life.  Safe from any thread; the
@@ -111,6 +121,7 @@ struct SharedState {
     std::mutex mutex;
     std::unordered_map<std::type_index, std::shared_ptr<const void>> items;
   };
+  std::shared_ptr<platform::Arena> arena_;  // outlives the lists in it
   std::shared_ptr<const void> storage_;
   std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
 };

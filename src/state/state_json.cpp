@@ -61,8 +61,8 @@ class Reader {
     return true;
   }
 
-  template <class T>
-  bool read(Cursor& v, std::vector<T>& out) {
+  template <class T, class Allocator>
+  bool read(Cursor& v, std::vector<T, Allocator>& out) {
     if (v.kind() != Kind::array) return fail("not an array");
     std::size_t index = 0;
     return v.elements([&](std::size_t count) { out.reserve(count); },
@@ -243,10 +243,21 @@ void writeTexts(platform::json::Writer& w, const std::vector<Text>& texts) {
 
 }  // namespace
 
-std::optional<SharedState> decodeState(std::string bytes, std::string* where) {
-  auto document = std::make_shared<platform::json::Bytes>(std::move(bytes));
+std::shared_ptr<platform::Arena> stateArena(std::size_t size) {
+  // The document, then records that take about as much again.
+  return std::make_shared<platform::Arena>(2 * size + (std::size_t{1} << 20));
+}
+
+std::optional<SharedState> decodeState(std::string_view bytes, std::string* where) {
+  auto document = std::make_shared<platform::json::Bytes>(stateArena(bytes.size()));
+  document->assign(bytes);
+  return decodeState(std::move(document), where);
+}
+
+std::optional<SharedState> decodeState(std::shared_ptr<platform::json::Bytes> document,
+                                       std::string* where) {
   Reader reader(where);
-  SharedState state;
+  SharedState state(std::shared_ptr<platform::Arena>(document, &document->arena()));
   const bool ok =
       platform::json::read(*document, [&](Cursor& root) { return reader.read(root, state); });
   if (!ok) {

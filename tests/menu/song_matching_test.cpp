@@ -76,7 +76,7 @@ std::vector<std::string> matched(const char* name, const std::vector<Song>& song
   std::vector<std::string> out;
   for (const Song& song : OV::matches(name, songs)) out.push_back(song.path.str());
   SharedState state;
-  state.songs = songs;
+  state.songs.assign(songs.begin(), songs.end());
   std::vector<std::string> cached;
   for (std::size_t i : OV::matches(name, state)) cached.push_back(state.songs[i].path.str());
   EXPECT_EQ(out, cached) << name;

@@ -21,7 +21,7 @@ Upload entry(std::string file, std::string link, std::optional<bool> stale = std
 
 SharedState withUploads(std::vector<Upload> uploads) {
   SharedState state;
-  state.uploads = std::move(uploads);
+  state.uploads.assign(uploads.begin(), uploads.end());
   return state;
 }
 

@@ -38,27 +38,25 @@ bool isIntegerLiteral(std::string_view token) {
 
 }  // namespace
 
-Bytes::Bytes(std::string text) : text_(std::move(text)) {
-  if (text_.capacity() - text_.size() < kPadding) {
-    std::string padded;
-    padded.reserve(text_.size() + kPadding);
-    padded.assign(text_);
-    text_ = std::move(padded);
-  }
+Bytes::Bytes(std::shared_ptr<Arena> arena) : arena_(std::move(arena)) {}
+
+char* Bytes::reserve(std::size_t size) {
+  capacity_ = size;
+  size_ = 0;
+  decoded_ = nullptr;
+  decodedUsed_ = 0;
+  data_ = static_cast<char*>(arena_->allocate(size + kPadding, 64));
+  return data_;
 }
 
-Bytes::~Bytes() = default;
+void Bytes::assign(std::string_view text) {
+  std::memcpy(reserve(text.size()), text.data(), text.size());
+  resize(text.size());
+}
 
-std::size_t Bytes::footprint() const { return text_.capacity() + arenaCapacity_; }
-
-char* Bytes::arenaSpace() {
-  if (!arena_) {
-    // No text decodes longer than it is written, so the document's size
-    // bounds the whole arena.  Untouched pages cost nothing.
-    arenaCapacity_ = text_.size() + kPadding;
-    arena_.reset(new char[arenaCapacity_]);
-  }
-  return arena_.get() + arenaUsed_;
+char* Bytes::decodedSpace() {
+  if (!decoded_) decoded_ = static_cast<char*>(arena_->allocate(size_ + kPadding, 64));
+  return decoded_ + decodedUsed_;
 }
 
 struct Cursor::State {
@@ -150,10 +148,10 @@ std::optional<std::string_view> Cursor::text() {
   // Most texts have no escapes: they are used where they lie.  The first
   // stage has already checked their UTF-8 and control characters.
   if (written.find('\\') == std::string_view::npos) return written;
-  auto* space = reinterpret_cast<std::uint8_t*>(bytes_->arenaSpace());
+  auto* space = reinterpret_cast<std::uint8_t*>(bytes_->decodedSpace());
   std::string_view decoded;
   if (parser().unescape(raw, space).get(decoded)) return std::nullopt;
-  bytes_->arenaUsed(decoded.size());
+  bytes_->decodedUsed(decoded.size());
   return decoded;
 }
 
@@ -225,8 +223,8 @@ bool Cursor::skip() {
 }
 
 bool read(Bytes& bytes, FunctionRef<bool(Cursor&)> root) {
-  const simdjson::padded_string_view input(bytes.text_.data(), bytes.text_.size(),
-                                           bytes.text_.capacity());
+  const simdjson::padded_string_view input(bytes.data_, bytes.size_,
+                                           bytes.capacity_ + Bytes::kPadding);
   od::document document;
   if (parser().iterate(input).get(document)) return false;
   od::value value;
