@@ -116,7 +116,13 @@ void chosen(const ov::apps::Choice& choice) {
 GList* renderMenu(const std::shared_ptr<const ov::platform::Menu>& menu,
                   const ov::apps::MenuOrigin& origin) {
   if (!menu) return nullptr;
-  g_debug("menu: %s", ov::apps::describe(*menu).c_str());
+  if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) {
+    std::string selection;
+    for (const auto& url : origin.selection ? *origin.selection : std::vector<FileUrl>{}) {
+      selection += (selection.empty() ? "" : " ") + url.text();
+    }
+    g_debug("menu for %s: %s", selection.c_str(), ov::apps::describe(*menu).c_str());
+  }
   return ov::apps::menuItems(*menu, origin, chosen);
 }
 

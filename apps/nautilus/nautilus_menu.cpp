@@ -22,11 +22,6 @@ void onActivate(NautilusMenuItem*, gpointer data) {
 
 void forget(gpointer data, GClosure*) { delete static_cast<Activation*>(data); }
 
-// The bundle's pictures that the icon theme holds, under their icon names.
-const char* iconName(const std::optional<std::string>& image) {
-  return image == "MenuTile" ? "orvalune-menu" : nullptr;
-}
-
 // Every item in the menu, depth first, with the menu that holds it.
 template <class Visit>
 void walk(const platform::Menu& root, Visit visit) {
@@ -66,8 +61,9 @@ GList* menuItems(const platform::Menu& menu, const MenuOrigin& origin,
     if (item->separator) return;
     // Names identify the items among all extensions' items in the window.
     const std::string name = "OrvaluneFinder::item" + std::to_string(serial++);
+    // Nautilus 43 draws no icons in its menus: the items' tile is not given.
     NautilusMenuItem* made =
-        nautilus_menu_item_new(name.c_str(), item->title.c_str(), nullptr, iconName(item->image));
+        nautilus_menu_item_new(name.c_str(), item->title.c_str(), nullptr, nullptr);
     g_object_set(made, "sensitive", item->isEnabled() ? TRUE : FALSE, nullptr);
     if (item->tag) {
       auto* activation = new Activation{{origin, *item->tag, item->title}, chosen};

@@ -28,8 +28,8 @@ struct Choice {
 };
 
 /// The items of `menu` as a list of NautilusMenuItem (the caller owns it):
-/// titles, enabled flags, icons and submenus.  Nautilus has no separator
-/// item: separators are left out.  Choosing an item that has a tag calls
+/// titles, enabled flags and submenus.  Nautilus has no separator item and
+/// shows no item icons: separators and icons are left out.  Choosing an item that has a tag calls
 /// `chosen` with it.  Walks the tree without recursion.
 GList* menuItems(const platform::Menu& menu, const MenuOrigin& origin,
                  void (*chosen)(const Choice&));
