@@ -158,10 +158,10 @@ void initMenuProvider(gpointer iface, gpointer) {
 extern "C" {
 
 G_MODULE_EXPORT void nautilus_module_initialize(GTypeModule* module) {
-  static const GTypeInfo info = {sizeof(GObjectClass), nullptr, nullptr, nullptr, nullptr,
-                                 nullptr,              sizeof(GObject), 0, nullptr, nullptr};
-  providerType = g_type_module_register_type(module, G_TYPE_OBJECT, "OrvaluneFinderProvider",
-                                             &info, GTypeFlags(0));
+  static const GTypeInfo info = {sizeof(GObjectClass), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 sizeof(GObject),      0,       nullptr, nullptr};
+  providerType = g_type_module_register_type(module, G_TYPE_OBJECT, "OrvaluneFinderProvider", &info,
+                                             GTypeFlags(0));
   static const GInterfaceInfo infoProvider = {initInfoProvider, nullptr, nullptr};
   g_type_module_add_interface(module, providerType, NAUTILUS_TYPE_INFO_PROVIDER, &infoProvider);
   static const GInterfaceInfo menuProvider = {initMenuProvider, nullptr, nullptr};

@@ -41,7 +41,7 @@ class NautilusController final : public platform::Controller {
  private:
   static int requestAgain(void* self);
 
-  std::map<std::string, std::string> emblems_;      // badge identifier -> icon name
+  std::map<std::string, std::string> emblems_;       // badge identifier -> icon name
   std::map<platform::FileUrl, std::string> badges_;  // standardised URL -> identifier
   std::optional<platform::FileUrl> answering_;
   std::set<platform::FileUrl> stale_;  // items whose badge changed since Nautilus asked

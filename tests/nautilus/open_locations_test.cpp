@@ -36,11 +36,11 @@ TEST(ShownFolders, ChangesBetweenTwoReadings) {
   const struct {
     std::vector<std::string> before, after, ended, begun;
   } cases[] = {
-      {{}, {"file:///a"}, {}, {"file:///a/"}},                                  // first window
-      {{"file:///a"}, {"file:///b"}, {"file:///a/"}, {"file:///b/"}},           // a tab navigates
-      {{"file:///a", "file:///a"}, {"file:///a"}, {}, {}},                      // one of two tabs closes
-      {{"file:///a"}, {"file:///a", "trash:///"}, {}, {}},                      // a tab opens elsewhere
-      {{"file:///a", "file:///b"}, {}, {"file:///a/", "file:///b/"}, {}},       // every window closes
+      {{}, {"file:///a"}, {}, {"file:///a/"}},                             // first window
+      {{"file:///a"}, {"file:///b"}, {"file:///a/"}, {"file:///b/"}},      // a tab navigates
+      {{"file:///a", "file:///a"}, {"file:///a"}, {}, {}},                 // one of two tabs closes
+      {{"file:///a"}, {"file:///a", "trash:///"}, {}, {}},                 // a tab opens elsewhere
+      {{"file:///a", "file:///b"}, {}, {"file:///a/", "file:///b/"}, {}},  // every window closes
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     auto changes = folderChanges(shownFolders(cases[i].before), shownFolders(cases[i].after));

@@ -82,7 +82,8 @@ TEST(MainBundle, OnAFolderTheHostNamesKeepsTheUsersLanguages) {
   testing::TempHome home;
   const auto folder = home.path() / "installed";
   testing::TempHome::write(folder / "Badge.png", "png");
-  testing::TempHome::write(folder / "de.lproj/Localizable.strings", "\"Library\" = \"Bibliothek\";");
+  testing::TempHome::write(folder / "de.lproj/Localizable.strings",
+                           "\"Library\" = \"Bibliothek\";");
   testing::TempHome::write(folder / "en.lproj/Localizable.strings", "");
   ResourcesMainBundle named(folder.string());
   Installed<MainBundle> installed(named);
