@@ -118,8 +118,9 @@ GList* renderMenu(const std::shared_ptr<const ov::platform::Menu>& menu,
   if (!menu) return nullptr;
   if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) {
     std::string selection;
-    for (const auto& url : origin.selection ? *origin.selection : std::vector<FileUrl>{}) {
-      selection += (selection.empty() ? "" : " ") + url.text();
+    if (origin.selection) {
+      for (const auto& url : *origin.selection)
+        selection += (selection.empty() ? "" : " ") + url.text();
     }
     g_debug("menu for %s: %s", selection.c_str(), ov::apps::describe(*menu).c_str());
   }
