@@ -69,21 +69,65 @@ void showFolders(const ov::apps::FolderChanges& changes) {
   }
 }
 
-NautilusOperationResult updateFileInfo(NautilusInfoProvider*, NautilusFileInfo* file, GClosure*,
-                                       NautilusOperationHandle**) {
-  auto url = location(file);
-  if (!url) return NAUTILUS_OPERATION_COMPLETE;
+// Asks the extension object for an item's badge and draws it.
+void answerBadge(NautilusFileInfo* file, const FileUrl& url) {
   auto& controller = extension->controller;
   controller.answering(url);
-  extension->finder.requestBadgeIdentifier(*url);
+  extension->finder.requestBadgeIdentifier(url);
   controller.answering(std::nullopt);
-  auto emblem = controller.emblem(*url);
+  auto emblem = controller.emblem(url);
   if (emblem) nautilus_file_info_add_emblem(file, emblem->c_str());
-  g_debug("badge: %s %s", url->text().c_str(), emblem ? emblem->c_str() : "none");
-  return NAUTILUS_OPERATION_COMPLETE;
+  g_debug("badge: %s %s", url.text().c_str(), emblem ? emblem->c_str() : "none");
 }
 
-void cancelUpdate(NautilusInfoProvider*, NautilusOperationHandle*) {}
+// A badge that waits for a new state being read off the main loop: Nautilus
+// keeps drawing its window meanwhile and is told when the answer is in.
+struct PendingBadge {
+  NautilusInfoProvider* provider;
+  GClosure* closure;
+  NautilusFileInfo* file;
+  bool inCall = true;  // still inside update_file_info: answered at once
+  bool answered = false;
+  bool cancelled = false;
+
+  PendingBadge(NautilusInfoProvider* p, GClosure* c, NautilusFileInfo* f)
+      : provider(p), closure(g_closure_ref(c)), file(NAUTILUS_FILE_INFO(g_object_ref(f))) {}
+  ~PendingBadge() {
+    g_closure_unref(closure);
+    g_object_unref(file);
+  }
+  PendingBadge(const PendingBadge&) = delete;
+  PendingBadge& operator=(const PendingBadge&) = delete;
+};
+
+NautilusOperationResult updateFileInfo(NautilusInfoProvider* provider, NautilusFileInfo* file,
+                                       GClosure* complete, NautilusOperationHandle** handle) {
+  auto url = location(file);
+  if (!url) return NAUTILUS_OPERATION_COMPLETE;
+  auto pending = std::make_shared<PendingBadge>(provider, complete, file);
+  extension->finder.whenReady(
+      [pending, url = *url] {
+        pending->answered = true;
+        if (pending->cancelled) return;
+        answerBadge(pending->file, url);
+        if (!pending->inCall) {
+          nautilus_info_provider_update_complete_invoke(
+              pending->closure, pending->provider,
+              reinterpret_cast<NautilusOperationHandle*>(pending.get()),
+              NAUTILUS_OPERATION_COMPLETE);
+        }
+      },
+      ov::FinderSync::Needs::state);
+  pending->inCall = false;
+  if (pending->answered) return NAUTILUS_OPERATION_COMPLETE;
+  // The queued call keeps the handle alive until it runs.
+  *handle = reinterpret_cast<NautilusOperationHandle*>(pending.get());
+  return NAUTILUS_OPERATION_IN_PROGRESS;
+}
+
+void cancelUpdate(NautilusInfoProvider*, NautilusOperationHandle* handle) {
+  reinterpret_cast<PendingBadge*>(handle)->cancelled = true;
+}
 
 // The menu of a kind for the selection, with the number it gets when it
 // is a selection's menu.

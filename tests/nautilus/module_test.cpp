@@ -259,6 +259,46 @@ TEST_F(NautilusModule, AnItemOfAnEarlierMenuSendsItsOwnAsk) {
   EXPECT_EQ(asks(), std::vector<std::string>{"orvalune://newfolder?f=" + music() + "/B.wav"});
 }
 
+// A state file rewritten since the last load is read off the main loop: the
+// item's information is answered later, when the state is in, and Nautilus
+// is told so; meanwhile its window goes on.
+TEST_F(NautilusModule, ABadgeWaitsForANewStateWithoutHoldingNautilus) {
+  load();
+  saveState(R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],"uploads":[
+    {"file":")" +
+            music() + R"(/A.wav","size":1,"mtime":1,"path":"/Demos/A.wav","link":"l","at":1}]})");
+  struct Completion {
+    int calls = 0;
+    NautilusOperationResult result = NAUTILUS_OPERATION_FAILED;
+  } completion;
+  GClosure* closure = g_cclosure_new(G_CALLBACK(+[](NautilusInfoProvider*, NautilusOperationHandle*,
+                                                    NautilusOperationResult result, gpointer data) {
+                                       auto* c = static_cast<Completion*>(data);
+                                       ++c->calls;
+                                       c->result = result;
+                                     }),
+                                     &completion, nullptr);
+  g_closure_set_marshal(closure, g_cclosure_marshal_generic);
+  g_closure_sink(g_closure_ref(closure));
+  NautilusOperationHandle* handle = nullptr;
+  ASSERT_EQ(nautilus_info_provider_update_file_info(NAUTILUS_INFO_PROVIDER(provider),
+                                                    file(uri("A.wav")), closure, &handle),
+            NAUTILUS_OPERATION_IN_PROGRESS);
+  EXPECT_TRUE(handle);
+  EXPECT_EQ(completion.calls, 0);
+  for (int turns = 0; completion.calls == 0 && turns < 10000; ++turns) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  EXPECT_EQ(completion.calls, 1);
+  EXPECT_EQ(completion.result, NAUTILUS_OPERATION_COMPLETE);
+  // The state is current now: the next item is answered at once.
+  EXPECT_EQ(nautilus_info_provider_update_file_info(NAUTILUS_INFO_PROVIDER(provider),
+                                                    file(uri("B.wav")), closure, &handle),
+            NAUTILUS_OPERATION_COMPLETE);
+  EXPECT_EQ(completion.calls, 1);
+  g_closure_unref(closure);
+}
+
 TEST_F(NautilusModule, AnEarlierItemThatNoLongerMeansTheSameSendsNothing) {
   load();
   GList* first = menu({uri("A.wav")});
