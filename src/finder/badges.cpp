@@ -64,7 +64,11 @@ struct UploadsByFolder {
 
 }  // namespace
 
-void prepareBadges(const SharedState& state) { state.derived<UploadsByFolder>(); }
+void prepareBadges(const SharedState& state) {
+  state.derived<UploadsByFolder>();
+  // Badge requests look uploads up by path, whatever folder is shown.
+  state.confirmedAt("/");
+}
 
 std::unordered_set<FileUrl> badgeSet(const SharedState& state, const std::vector<FileUrl>& shown) {
   std::unordered_set<FileUrl> next;

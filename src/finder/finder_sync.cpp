@@ -55,7 +55,13 @@ FinderSync::FinderSync()
   refresh();
 }
 
-FinderSync::~FinderSync() = default;
+FinderSync::~FinderSync() {
+  // Work on the worker holds nothing of this object, but it uses the
+  // services the host installed for it, which may go right after it: that
+  // work ends first.  What it would have brought back finds no one.
+  self_.reset();
+  shared<platform::Background>().finish();
+}
 
 std::shared_ptr<const SharedState> FinderSync::refresh() {
   settle();
