@@ -33,7 +33,11 @@ struct Sync {
   std::string idJson;
 };
 
-using HostMessage = std::variant<Begin, End, Badge, MenuRequest, Run, Sync>;
+/// Answered at once with a pong, without waiting for pending work: a driver
+/// times the answers to see how long the host's loop is busy.
+struct Ping {};
+
+using HostMessage = std::variant<Begin, End, Badge, MenuRequest, Run, Sync, Ping>;
 
 /// Reads one line; nothing, with the reason in `error`, when it is not one
 /// of the messages.

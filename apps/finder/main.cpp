@@ -70,6 +70,9 @@ void handle(Host& host, std::string_view text) {
           // Lines run in order, so everything before this one has run.
           std::printf("{\"event\":\"synced\",\"id\":%s}\n", m.idJson.c_str());
           std::fflush(stdout);
+        } else if constexpr (std::is_same_v<M, ov::apps::Ping>) {
+          std::printf("{\"event\":\"pong\"}\n");
+          std::fflush(stdout);
         }
       },
       *message);

@@ -148,6 +148,18 @@ TEST_F(EndToEnd, AChosenItemArrivesInTheCompanionsLogThroughTheUrlHandler) {
   EXPECT_TRUE(std::filesystem::is_empty(home.container() / "asks"));
 }
 
+TEST_F(EndToEnd, APingIsAnsweredWithAPongInItsTurn) {
+  auto finder = host();
+  finder->writeLine(R"({"msg":"begin","url":"file://)" + music() + "\"}");
+  finder->writeLine(R"({"msg":"ping"})");
+  finder->writeLine(R"({"msg":"ping","id":7})");  // other fields are ignored
+  std::vector<std::string> before;
+  EXPECT_EQ(finder->readUntil("pong", &before), R"({"event":"pong"})");
+  EXPECT_EQ(before, std::vector<std::string>{R"({"call":"post","name":"org.orvalune.app.look"})"});
+  EXPECT_EQ(finder->readLine(), R"({"event":"pong"})");
+  EXPECT_TRUE(sync(*finder, "after").empty());
+}
+
 TEST_F(EndToEnd, TheHostReportsBadLinesAndGoesOn) {
   auto finder = host();
   const char* lines[] = {

@@ -1,0 +1,247 @@
+#include "report/table.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace ov::bench {
+namespace {
+
+constexpr double kMs = 1e3;  // seconds to milliseconds
+constexpr double kUs = 1e6;  // seconds to microseconds
+constexpr double kKiBToMB = 1024 / 1e6;
+constexpr double kBytesToMB = 1 / 1e6;
+
+std::optional<double> amount(const Results& results, const Quantity& quantity) {
+  auto value = results.get(std::string(quantity.key));
+  if (!value) return std::nullopt;
+  return *value * quantity.scale;
+}
+
+// Three significant digits, as much as a shared machine can tell apart.
+std::string number(double value) {
+  char buffer[32];
+  const double magnitude = std::fabs(value);
+  const int decimals = magnitude >= 100 ? 0 : magnitude >= 10 ? 1 : magnitude >= 1 ? 2 : 3;
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
+}
+
+std::string withUnit(std::optional<double> value, std::string_view unit) {
+  return value ? number(*value) + " " + std::string(unit) : "n/a";
+}
+
+// Replaces each "{KEY}" with the whole number under KEY.
+std::string figure(const Results& results, std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('{', at);
+    const std::size_t close = open == std::string::npos ? open : text.find('}', open);
+    if (close == std::string::npos) {
+      out += text.substr(at);
+      break;
+    }
+    out += text.substr(at, open - at);
+    auto value = results.get(std::string(text.substr(open + 1, close - open - 1)));
+    out += value ? std::to_string(std::llround(*value)) : "?";
+    at = close + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::vector<Row>& tableRows() {
+  using Goal = Row::Goal;
+  static const std::vector<Row> rows{
+      {"`load` of the large state, upload index included",
+       "ms",
+       {"bench:BM_Load/large", kMs},
+       "simdjson DOM parse and walk of every field, same file",
+       Quantity{"bench:BM_JsonWalkFloor/large", kMs},
+       Goal::ratio,
+       1.0},
+      {"`load` of the large state, upload index included",
+       "ms",
+       {"bench:BM_Load/large", kMs},
+       "nlohmann-json into the same records",
+       Quantity{"bench:BM_NlohmannLoad/large", kMs},
+       Goal::ratio,
+       0.1},
+      {"first upload lookup after a load (builds the index)",
+       "ms",
+       {"bench:BM_Load/large#first_lookup_ms", 1},
+       "a later lookup",
+       Quantity{"bench:BM_Lookup/large", kMs}},
+      {"`changed`, 50 shown folders ({bench:BM_Changed/large#badged} badged), file changed",
+       "ms",
+       {"bench:BM_Changed/large", kMs},
+       "",
+       std::nullopt},
+      {"… of which the reload", "ms", {"bench:BM_Changed/large#reload_ms", 1}, "", std::nullopt},
+      {"… of which the badge recompute ({bench:BM_Changed/large#badge_calls} calls)",
+       "ms",
+       {"bench:BM_Changed/large#badges_ms", 1},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       5},
+      {"real program: change notification → last badge call ({host:badged} badged)",
+       "ms",
+       {"host:notify_to_last_badge_ms_min", 1},
+       "simdjson DOM parse and walk, same file",
+       Quantity{"host:floor_walk_ms", 1},
+       Goal::ratio,
+       1.3},
+      {"real program: longest main-loop stall during a change",
+       "ms",
+       {"host:blocked_ms_max", 1},
+       "longest ping wait when idle",
+       Quantity{"host:idle_ping_ms", 1},
+       Goal::atMost,
+       16},
+      {"badge request, state unchanged, 20 uploads",
+       "µs",
+       {"bench:BM_BadgeRequest/tiny", kUs},
+       "one stat() of the state file",
+       Quantity{"bench:BM_StatStateFile/tiny", kUs},
+       Goal::ratio,
+       1.3},
+      {"badge request, state unchanged, 200,000 uploads",
+       "µs",
+       {"bench:BM_BadgeRequest/large", kUs},
+       "one stat() of the state file",
+       Quantity{"bench:BM_StatStateFile/tiny", kUs},
+       Goal::ratio,
+       1.3},
+      {"menu for one file, 5k folders / 50k songs, warm",
+       "ms",
+       {"bench:BM_MenuWarm/large", kMs},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       0.5},
+      {"… many final folders, warm",
+       "ms",
+       {"bench:BM_MenuWarm/large_finals", kMs},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       0.5},
+      {"… thousands sharing its base name, warm",
+       "ms",
+       {"bench:BM_MenuWarm/large_samebase", kMs},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       0.5},
+      {"menu for one file, 5k folders / 50k songs, first after a new state",
+       "ms",
+       {"bench:BM_MenuFirst/large", kMs},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       5},
+      {"… many final folders, first",
+       "ms",
+       {"bench:BM_MenuFirst/large_finals", kMs},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       5},
+      {"… thousands sharing its base name, first",
+       "ms",
+       {"bench:BM_MenuFirst/large_samebase", kMs},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       5},
+      {"menu for one file, 20k folders / 200k songs, warm",
+       "ms",
+       {"bench:BM_MenuWarm/xlarge", kMs},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       2},
+      {"… many final folders, warm",
+       "ms",
+       {"bench:BM_MenuWarm/xlarge_finals", kMs},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       2},
+      {"… thousands sharing its base name, warm",
+       "ms",
+       {"bench:BM_MenuWarm/xlarge_samebase", kMs},
+       "",
+       std::nullopt,
+       Goal::atMost,
+       2},
+      {"menu for one file, 20k folders / 200k songs, first after a new state",
+       "ms",
+       {"bench:BM_MenuFirst/xlarge", kMs},
+       "",
+       std::nullopt},
+      {"… many final folders, first",
+       "ms",
+       {"bench:BM_MenuFirst/xlarge_finals", kMs},
+       "",
+       std::nullopt},
+      {"… thousands sharing its base name, first",
+       "ms",
+       {"bench:BM_MenuFirst/xlarge_samebase", kMs},
+       "",
+       std::nullopt},
+      {"`send()`",
+       "µs",
+       {"bench:BM_Send", kUs},
+       "bare atomic write of the same bytes",
+       Quantity{"bench:BM_Send#atomic_write_us", 1},
+       Goal::ratio,
+       1.2},
+      {"peak memory of `orvalune-finder` after start-up",
+       "MB",
+       {"host:peak_startup_kib", kKiBToMB},
+       "the state file",
+       Quantity{"host:file_bytes", kBytesToMB},
+       Goal::ratio,
+       3},
+      {"peak memory of `orvalune-finder` after {host:cycles} changes",
+       "MB",
+       {"host:peak_after_kib", kKiBToMB},
+       "the state file",
+       Quantity{"host:file_bytes", kBytesToMB},
+       Goal::ratio,
+       3},
+  };
+  return rows;
+}
+
+std::string markdown(const Results& results, const std::vector<Row>& rows) {
+  std::string out =
+      "| figure | value | floor or peer, same run | ratio | goal | met |\n"
+      "|---|---|---|---|---|---|\n";
+  for (const Row& row : rows) {
+    const auto value = amount(results, row.value);
+    const auto floor = row.floor ? amount(results, *row.floor) : std::nullopt;
+    const bool hasRatio = value && floor && *floor > 0;
+    const double ratio = hasRatio ? *value / *floor : 0.0;
+    std::string floorText = "—";
+    if (row.floor) floorText = std::string(row.floorName) + ": " + withUnit(floor, row.unit);
+    std::string goal = "—";
+    std::string met = "—";
+    if (row.goal == Row::Goal::ratio) {
+      goal = "≤ " + number(row.limit) + "×";
+      met = !hasRatio ? "n/a" : ratio <= row.limit ? "yes" : "no";
+    } else if (row.goal == Row::Goal::atMost) {
+      goal = "≤ " + number(row.limit) + " " + std::string(row.unit);
+      met = !value ? "n/a" : *value <= row.limit ? "yes" : "no";
+    }
+    out += "| " + figure(results, row.figure) + " | " + withUnit(value, row.unit) + " | " +
+           floorText + " | " + (hasRatio ? number(ratio) + "×" : "—") + " | " + goal + " | " + met +
+           " |\n";
+  }
+  return out;
+}
+
+}  // namespace ov::bench
