@@ -1,6 +1,7 @@
 // A badge request with the state unchanged, from 20 to 200,000 uploads,
-// beside its floor: one stat() of the state file, which every request
-// needs to know the state is current.
+// beside its floor: one stat() of the state file ("stat_us"), which every
+// request needs to know the state is current.  The two take turns within
+// each iteration, so that other work weighs on both alike.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -11,35 +12,31 @@
 namespace ov::bench {
 namespace {
 
-FinderFixture& account(const char* shape) {
+void BM_BadgeRequest(benchmark::State& run, const char* shape) {
   auto& f = fixture<FinderFixture>(shape, *synth::Shape::named(shape), 1u);
   f.use();
-  return f;
-}
-
-void BM_BadgeRequest(benchmark::State& run, const char* shape) {
-  FinderFixture& f = account(shape);
   const auto url = f.selectedUrl();
+  const std::string path = f.home().stateFile().string();
   const std::size_t before = f.controller().on;
   f.finder().requestBadgeIdentifier(url);
   if (f.controller().on != before + 1) run.SkipWithError("the selected file got no badge");
-  for (auto _ : run) f.finder().requestBadgeIdentifier(url);
+  struct stat st {};
+  double statting = 0;
+  for (auto _ : run) {
+    const auto start = Clock::now();
+    f.finder().requestBadgeIdentifier(url);
+    const auto requested = Clock::now();
+    ::stat(path.c_str(), &st);
+    const auto end = Clock::now();
+    benchmark::DoNotOptimize(st);
+    run.SetIterationTime(seconds(requested - start));
+    statting += seconds(end - requested);
+  }
+  run.counters["stat_us"] = benchmark::Counter(statting * 1e6, benchmark::Counter::kAvgIterations);
   run.counters["uploads"] = static_cast<double>(f.finder().state().uploads.size());
 }
-
-void BM_StatStateFile(benchmark::State& run, const char* shape) {
-  const std::string path = account(shape).home().stateFile().string();
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) run.SkipWithError("no state file");
-  for (auto _ : run) {
-    ::stat(path.c_str(), &st);
-    benchmark::DoNotOptimize(st);
-  }
-}
-
-BENCHMARK_CAPTURE(BM_BadgeRequest, tiny, "tiny")->Apply(RepeatedQuick);
-BENCHMARK_CAPTURE(BM_StatStateFile, tiny, "tiny")->Apply(RepeatedQuick);
-BENCHMARK_CAPTURE(BM_BadgeRequest, large, "large")->Apply(RepeatedQuick);
+BENCHMARK_CAPTURE(BM_BadgeRequest, tiny, "tiny")->Apply(RepeatedQuick)->UseManualTime();
+BENCHMARK_CAPTURE(BM_BadgeRequest, large, "large")->Apply(RepeatedQuick)->UseManualTime();
 
 }  // namespace
 }  // namespace ov::bench

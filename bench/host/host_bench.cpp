@@ -115,9 +115,11 @@ std::vector<std::vector<BadgeCall>> serialCalls(const synth::Account& account, B
   return calls;
 }
 
+// The floor of a change: reading the new file at all.  Taken just before
+// each change, so that it meets the machine as the change will.
 double floorMilliseconds(const std::string& path) {
   double best = 1e300;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 2; ++i) {
     const auto start = Clock::now();
     if (!walkJsonFile(path)) fail("the state file is not JSON: " + path);
     best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -130,6 +132,7 @@ double maxDelay(const std::vector<double>& delays) {
 }
 
 struct Cycle {
+  double floor = 0;  // ms: the floor of the state file of this change
   std::size_t lines = 0;
   double notifyToLastBadge = 0;  // ms; 0 when the cycle changed no badge
   double blocked = 0;            // ms: the longest a ping waited
@@ -177,6 +180,8 @@ Cycle change(HostSession& host, const std::vector<BadgeCall>& expected, std::uin
 
 void writeCycle(platform::json::Writer& w, const Cycle& cycle) {
   w.beginObject();
+  w.key("floor_walk_ms");
+  w.number(cycle.floor);
   w.key("badge_calls");
   w.integer(static_cast<std::int64_t>(cycle.lines));
   w.key("notify_to_last_badge_ms");
@@ -201,8 +206,6 @@ int run(const Options& options) {
     home.keep(variant, account.json(variant));
   }
   const auto expected = serialCalls(account, home, options.cycles);
-  home.install(1);
-  const double floor = floorMilliseconds(home.stateFile().string());
   home.install(0);
   const auto fileBytes = std::filesystem::file_size(home.stateFile());
 
@@ -236,8 +239,13 @@ int run(const Options& options) {
   const double idle = maxDelay(idleDelays);
   std::vector<Cycle> cycles;
   for (std::uint32_t index = 0; index <= options.cycles; ++index) {
-    if (index) home.install(index);
+    double floor = 0;
+    if (index) {
+      home.install(index);
+      floor = floorMilliseconds(home.stateFile().string());
+    }
     cycles.push_back(change(host, expected[index], index));
+    cycles.back().floor = floor;
   }
   const auto status = host.finish();
   if (status != 0) fail("the host ended with status " + std::to_string(status.value_or(-1)));
@@ -245,10 +253,11 @@ int run(const Options& options) {
   // The first change badges every shown file from none, without a reload;
   // the saves after it are the figures.
   std::vector<double> notify;
-  double blocked = 0;
+  double blocked = 0, floor = 1e300;
   for (std::size_t i = 1; i < cycles.size(); ++i) {
     if (cycles[i].lines) notify.push_back(cycles[i].notifyToLastBadge);
     blocked = std::max(blocked, cycles[i].blocked);
+    floor = std::min(floor, cycles[i].floor);
   }
   std::sort(notify.begin(), notify.end());
 
@@ -276,6 +285,10 @@ int run(const Options& options) {
   w.number(notify.empty() ? 0 : notify[notify.size() / 2]);
   w.key("blocked_ms_max");
   w.number(blocked);
+  w.key("first_change_calls");
+  w.integer(static_cast<std::int64_t>(cycles.front().lines));
+  w.key("first_change_blocked_ms");
+  w.number(cycles.front().blocked);
   w.key("first_change");
   writeCycle(w, cycles.front());
   w.key("cycles");
@@ -293,11 +306,12 @@ int run(const Options& options) {
   std::printf("  first change: %zu badge calls, last after %.1f ms, loop busy up to %.1f ms\n",
               cycles.front().lines, cycles.front().notifyToLastBadge, cycles.front().blocked);
   for (std::size_t i = 1; i < cycles.size(); ++i) {
-    std::printf("  save %zu: %zu badge calls, last after %.1f ms, loop busy up to %.1f ms\n", i,
-                cycles[i].lines, cycles[i].notifyToLastBadge, cycles[i].blocked);
+    std::printf(
+        "  save %zu: %zu badge calls, last after %.1f ms, loop busy up to %.1f ms; floor %.1f ms\n",
+        i, cycles[i].lines, cycles[i].notifyToLastBadge, cycles[i].blocked, cycles[i].floor);
   }
-  std::printf("  floor (simdjson parse and walk of the file): %.1f ms; idle ping %.1f ms\n", floor,
-              idle);
+  std::printf(
+      "  floor: simdjson parse and walk of the new file; idle: pings waited up to %.1f ms\n", idle);
   if (!options.out.empty()) {
     std::ofstream out(options.out, std::ios::trunc);
     out << w.text() << "\n";

@@ -73,8 +73,8 @@ bool Results::addBenchmarks(std::string_view json, std::string& error) {
     figures[""] = *secs;
     // Counters are the other numbers of the entry.
     static const char* const kCounters[] = {
-        "load_ms", "first_lookup_ms", "reload_ms", "badges_ms",      "badge_calls",
-        "badged",  "uploads",         "asks",      "atomic_write_us"};
+        "load_ms",     "first_lookup_ms", "walk_ms", "nlohmann_ms", "reload_ms",       "badges_ms",
+        "badge_calls", "badged",          "uploads", "asks",        "atomic_write_us", "stat_us"};
     for (const char* counter : kCounters) {
       auto field = entry.field(counter);
       if (auto number = field ? field->number() : std::nullopt) figures[counter] = *number;
@@ -105,7 +105,9 @@ bool Results::addHost(std::string_view json, std::string& error) {
                                         "peak_after_kib",
                                         "blocked_ms_max",
                                         "notify_to_last_badge_ms_min",
-                                        "notify_to_last_badge_ms_median"};
+                                        "notify_to_last_badge_ms_median",
+                                        "first_change_calls",
+                                        "first_change_blocked_ms"};
   for (const char* name : kFields) {
     auto field = root->field(name);
     if (auto number = field ? field->number() : std::nullopt)

@@ -1,12 +1,14 @@
 #include "support/finder_fixture.h"
 
+#include "support/state_texts.h"
+
 namespace ov::bench {
 
 FinderFixture::FinderFixture(const synth::Shape& shape, std::uint32_t variants)
     : account_(shape), variants_(variants) {
   use();
   for (std::uint32_t variant = 0; variant < variants_; ++variant) {
-    home_.keep(variant, account_.json(variant));
+    home_.keep(variant, stateText(account_, variant));
   }
   home_.install(0);
   controller_.selection = std::vector<platform::FileUrl>{selectedUrl()};
