@@ -232,6 +232,9 @@ int run(const Options& options) {
   }
   if (!host.sync("shown", std::chrono::seconds(60))) fail("the host did not open the folders");
 
+  // The first post connects to the bus; that is not the host's time.  The
+  // host does not observe the look notification.
+  platform::shared<platform::NotificationCenter>().post(std::string(OV::look()));
   host.startPinging();
   std::this_thread::sleep_for(milliseconds(300));
   const auto idleDelays = host.takeDelays();

@@ -28,7 +28,10 @@ std::optional<BadgeCall> badgeCall(const std::string& line) {
 }  // namespace
 
 HostSession::HostSession(const std::string& program, const std::map<std::string, std::string>& env)
-    : child_({program}, env), reader_([this] { read(); }) {}
+    : child_({program}, env) {
+  // Started once every member it uses exists.
+  reader_ = std::thread([this] { read(); });
+}
 
 HostSession::~HostSession() {
   stopPinging();

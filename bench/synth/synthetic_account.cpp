@@ -51,11 +51,19 @@ void addUnique(std::vector<std::string>& list, std::unordered_set<std::string>& 
   list.push_back(std::move(candidate));
 }
 
-enum class Presence { present, null, missing };
-
-Presence presence(Random& random, double present, double null) {
+// An optional key: present with the value `write` writes, present as null,
+// or missing, with the given chances of the first two.
+template <class WriteValue>
+void optionalField(Writer& w, Random& random, const char* key, double present, double null,
+                   const WriteValue& write) {
   const double p = random.unit();
-  return p < present ? Presence::present : p < present + null ? Presence::null : Presence::missing;
+  if (p < present) {
+    w.key(key);
+    write();
+  } else if (p < present + null) {
+    w.key(key);
+    w.null();
+  }
 }
 
 // A time stamp of the last few years, with milliseconds.
@@ -312,46 +320,13 @@ void Account::Plan::writeSong(Writer& w, std::size_t j) const {
   w.string(draw.name);
   w.key("at");
   w.number(stamp(random));
-  switch (presence(random, 0.6, 0.1)) {
-    case Presence::present:
-      w.key("link"), w.string("https://orvalune.example/s/" + names::base62(random, 10));
-      break;
-    case Presence::null:
-      w.key("link"), w.null();
-      break;
-    case Presence::missing:
-      break;
-  }
-  switch (presence(random, 0.5, 0.1)) {
-    case Presence::present:
-      w.key("size"), w.integer(100'000 + static_cast<std::int64_t>(random.below(200'000'000)));
-      break;
-    case Presence::null:
-      w.key("size"), w.null();
-      break;
-    case Presence::missing:
-      break;
-  }
-  switch (presence(random, 0.4, 0.05)) {
-    case Presence::present:
-      w.key("sha"), w.string(names::sha(random));
-      break;
-    case Presence::null:
-      w.key("sha"), w.null();
-      break;
-    case Presence::missing:
-      break;
-  }
-  switch (presence(random, 0.4, 0.05)) {
-    case Presence::present:
-      w.key("crc"), w.unsignedInteger(random.next() & 0xFFFFFFFFu);
-      break;
-    case Presence::null:
-      w.key("crc"), w.null();
-      break;
-    case Presence::missing:
-      break;
-  }
+  optionalField(w, random, "link", 0.6, 0.1,
+                [&] { w.string("https://orvalune.example/s/" + names::base62(random, 10)); });
+  optionalField(w, random, "size", 0.5, 0.1,
+                [&] { w.integer(100'000 + static_cast<std::int64_t>(random.below(200'000'000))); });
+  optionalField(w, random, "sha", 0.4, 0.05, [&] { w.string(names::sha(random)); });
+  optionalField(w, random, "crc", 0.4, 0.05,
+                [&] { w.unsignedInteger(random.next() & 0xFFFFFFFFu); });
   if (!unknownFirst && random.chance(0.01)) unknownObject(w);
   w.endObject();
 }
