@@ -35,8 +35,8 @@ void BM_BadgeRequest(benchmark::State& run, const char* shape) {
   run.counters["stat_us"] = benchmark::Counter(statting * 1e6, benchmark::Counter::kAvgIterations);
   run.counters["uploads"] = static_cast<double>(f.finder().state().uploads.size());
 }
-BENCHMARK_CAPTURE(BM_BadgeRequest, tiny, "tiny")->Apply(RepeatedQuick)->UseManualTime();
-BENCHMARK_CAPTURE(BM_BadgeRequest, large, "large")->Apply(RepeatedQuick)->UseManualTime();
+BENCHMARK_CAPTURE(BM_BadgeRequest, tiny, "tiny")->Apply(RepeatedQuickTimed);
+BENCHMARK_CAPTURE(BM_BadgeRequest, large, "large")->Apply(RepeatedQuickTimed);
 
 }  // namespace
 }  // namespace ov::bench

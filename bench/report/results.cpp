@@ -9,8 +9,9 @@ namespace {
 
 using platform::json::Value;
 
-// "BM_Load/large/iterations:1/repeats:5/manual_time" is "BM_Load/large":
-// the settings are the parts with a ":" and the words Google Benchmark adds.
+}  // namespace
+
+// The settings are the parts with a ":" and the words Google Benchmark adds.
 std::string runName(std::string_view name) {
   std::string out;
   std::size_t start = 0;
@@ -25,6 +26,8 @@ std::string runName(std::string_view name) {
   }
   return out;
 }
+
+namespace {
 
 std::optional<double> seconds(double value, std::string_view unit) {
   if (unit == "ns") return value * 1e-9;

@@ -9,6 +9,10 @@
 
 namespace ov::bench {
 
+/// A benchmark's name without the settings Google Benchmark appends:
+/// "BM_Load/large/iterations:1/repeats:5/manual_time" is "BM_Load/large".
+std::string runName(std::string_view name);
+
 /// Figures by key: "bench:RUN" is a benchmark's time in seconds (the least
 /// of its repetitions when it has them), "bench:RUN#COUNTER" one of its
 /// counters as it reported it, "host:FIELD" a number of the end-to-end

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 namespace ov::bench {
 namespace {
@@ -113,6 +114,22 @@ const std::vector<Row>& tableRows() {
   return rows;
 }
 // clang-format on
+
+std::vector<std::string> missingBenchmarks(const std::vector<Row>& rows,
+                                           const std::vector<std::string>& registered) {
+  std::set<std::string> runs;
+  for (const auto& name : registered) runs.insert(runName(name));
+  std::set<std::string> missing;
+  for (const Row& row : rows) {
+    for (const Quantity* quantity : {&row.value, row.floor ? &*row.floor : nullptr}) {
+      if (!quantity || quantity->key.substr(0, 6) != "bench:") continue;
+      const std::string_view key = quantity->key.substr(6);
+      const std::string run(key.substr(0, key.find('#')));
+      if (!runs.count(run)) missing.insert(run);
+    }
+  }
+  return {missing.begin(), missing.end()};
+}
 
 std::string markdown(const Results& results, const std::vector<Row>& rows) {
   std::string out =

@@ -34,6 +34,11 @@ struct Row {
 /// The rows of the table, in the order of the issue.
 const std::vector<Row>& tableRows();
 
+/// The benchmarks the rows read that are not among `registered` (names as
+/// ov_bench --benchmark_list_tests gives them).
+std::vector<std::string> missingBenchmarks(const std::vector<Row>& rows,
+                                           const std::vector<std::string>& registered);
+
 /// The table in Markdown.  A figure the results lack reads "n/a", and its
 /// goal as not known.
 std::string markdown(const Results& results, const std::vector<Row>& rows);

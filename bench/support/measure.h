@@ -35,6 +35,12 @@ inline void RepeatedQuick(benchmark::internal::Benchmark* b) {
   b->MinTime(0.2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
+/// The same for benchmarks that time part of each iteration themselves.
+inline void RepeatedQuickTimed(benchmark::internal::Benchmark* b) {
+  Repeated(b);
+  b->MinTime(0.2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
 using Clock = std::chrono::steady_clock;
 
 inline double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

@@ -115,5 +115,23 @@ TEST(BenchTable, ShowsEachFigureBesideItsFloorAndGoal) {
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 5);  // the header and a line a row
 }
 
+TEST(BenchTable, NamesTheBenchmarksItReadsThatAreNotRegistered) {
+  const std::vector<Row> rows{
+      {"load",
+       "ms",
+       {"bench:BM_Load/large", 1e3},
+       "walk",
+       Quantity{"bench:BM_Load/large#walk_ms", 1},
+       Row::Goal::ratio,
+       1.0},
+      {"menu", "ms", {"bench:BM_MenuWarm/large", 1e3}, "", std::nullopt},
+      {"host", "ms", {"host:blocked_ms_max", 1}, "", std::nullopt},
+  };
+  EXPECT_EQ(missingBenchmarks(rows, {"BM_Load/large/iterations:1/repeats:5/manual_time",
+                                     "BM_MenuWarm/large_finals/min_time:0.200/real_time"}),
+            std::vector<std::string>{"BM_MenuWarm/large"});
+  EXPECT_TRUE(missingBenchmarks(rows, {"BM_Load/large", "BM_MenuWarm/large/repeats:5"}).empty());
+}
+
 }  // namespace
 }  // namespace ov::bench
