@@ -1,8 +1,13 @@
 #include "floors/json_walk.h"
 
+#include <fcntl.h>
 #include <simdjson.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace ov::bench {
 namespace {
@@ -49,14 +54,39 @@ std::uint64_t walk(element value) {
   return 0;
 }
 
+// The whole file in one read into a buffer kept from one call to the next,
+// with the padding the parser reads past the end: no copy, and no fresh
+// pages to fault in.
+bool readPadded(const std::string& path, std::vector<char>& buffer, std::size_t& size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  size = ok ? static_cast<std::size_t>(st.st_size) : 0;
+  if (ok && buffer.size() < size + simdjson::SIMDJSON_PADDING) {
+    buffer.resize(size + simdjson::SIMDJSON_PADDING);
+  }
+  std::size_t done = 0;
+  while (ok && done < size) {
+    const ssize_t n = ::read(fd, buffer.data() + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> walkJsonFile(const std::string& path) {
-  // One parser kept from one document to the next, as a reader would.
+  // The parser and the buffer are kept from one document to the next, as a
+  // reader that cares would keep them.
   thread_local simdjson::dom::parser parser;
-  auto bytes = simdjson::padded_string::load(path);
-  if (bytes.error()) return std::nullopt;
-  auto root = parser.parse(bytes.value_unsafe());
+  thread_local std::vector<char> buffer;
+  std::size_t size = 0;
+  if (!readPadded(path, buffer, size)) return std::nullopt;
+  auto root = parser.parse(buffer.data(), size, /*realloc_if_needed=*/false);
   if (root.error()) return std::nullopt;
   return walk(root.value_unsafe());
 }

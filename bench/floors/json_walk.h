@@ -1,6 +1,7 @@
-// The floor of reading a state file: simdjson's DOM parser over the file's
-// bytes, then a visit of every value, key and string in the document, the
-// least that any reader of every field must do.
+// The floor of reading a state file: the file in one read into a buffer
+// kept from the last time, simdjson's DOM parser over it (also kept), then
+// a visit of every value, key and string in the document: the least that a
+// reader of every field must do.
 #pragma once
 
 #include <cstdint>
