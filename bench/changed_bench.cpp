@@ -1,8 +1,12 @@
 // A change notification with the account's shown folders open, where the
 // state file really changes from one iteration to the next (one save of
-// the companion app apart): its reload and its badge recompute apart.
+// the companion app apart).  The time to completion, and apart: the work
+// on the worker (read, parse, index, the new badge set), the main thread's
+// part (hand the load over, swap the state in, send the badge difference),
+// the badge set alone, and the menus' data the worker builds afterwards.
 #include <benchmark/benchmark.h>
 
+#include "finder/badge_set.h"
 #include "support/change.h"
 #include "support/finder_fixture.h"
 #include "support/fixture.h"
@@ -10,6 +14,8 @@
 
 namespace ov::bench {
 namespace {
+
+using benchmark::Counter;
 
 // The extension with every shown folder open and their files badged.
 struct ShownFolders : FinderFixture {
@@ -22,24 +28,43 @@ struct ShownFolders : FinderFixture {
 void BM_Changed(benchmark::State& run, const char* shape) {
   auto& f = fixture<ShownFolders>(shape, *synth::Shape::named(shape));
   f.use();
-  double reloading = 0, badging = 0;
+  auto& background = f.background();
+  const std::vector<platform::FileUrl> shown(f.finder().watched().begin(),
+                                             f.finder().watched().end());
+  double onWorker = 0, onMain = 0, badgeSets = 0, menuData = 0;
   std::size_t calls = 0;
   for (auto _ : run) {
     f.nextVariant();
     const std::size_t before = f.controller().on + f.controller().off;
     const auto start = Clock::now();
-    reloadState(f.finder());
-    const auto reloaded = Clock::now();
-    completeChange(f.finder());
+    f.finder().changed();
+    const auto handed = Clock::now();
+    const bool worked = background.runWork();
+    const auto loaded = Clock::now();
+    background.deliver();
     const auto end = Clock::now();
+    if (!worked || f.finder().loading()) {
+      run.SkipWithError("the change did not load the state on the worker");
+      break;
+    }
     run.SetIterationTime(seconds(end - start));
-    reloading += seconds(reloaded - start);
-    badging += seconds(end - reloaded);
+    onMain += seconds(handed - start) + seconds(end - loaded);
+    onWorker += seconds(loaded - handed);
     calls += f.controller().on + f.controller().off - before;
+
+    const auto menusStart = Clock::now();
+    background.finish();
+    menuData += seconds(Clock::now() - menusStart);
+    // The badge set alone, on the new state with what it needs prepared.
+    const auto setStart = Clock::now();
+    const auto set = badgeSet(f.finder().state(), shown);
+    badgeSets += seconds(Clock::now() - setStart);
+    if (set.size() != f.finder().badged().size()) run.SkipWithError("the badge set differs");
   }
-  using benchmark::Counter;
-  run.counters["reload_ms"] = Counter(reloading * 1e3, Counter::kAvgIterations);
-  run.counters["badges_ms"] = Counter(badging * 1e3, Counter::kAvgIterations);
+  run.counters["worker_ms"] = Counter(onWorker * 1e3, Counter::kAvgIterations);
+  run.counters["main_ms"] = Counter(onMain * 1e3, Counter::kAvgIterations);
+  run.counters["badge_set_ms"] = Counter(badgeSets * 1e3, Counter::kAvgIterations);
+  run.counters["menu_data_ms"] = Counter(menuData * 1e3, Counter::kAvgIterations);
   run.counters["badge_calls"] = Counter(static_cast<double>(calls), Counter::kAvgIterations);
   run.counters["badged"] = static_cast<double>(f.finder().badged().size());
   if (f.finder().badged().empty()) run.SkipWithError("nothing is badged in the shown folders");

@@ -33,8 +33,8 @@ struct Sync {
   std::string idJson;
 };
 
-/// Answered at once with a pong, without waiting for pending work: a driver
-/// times the answers to see how long the host's loop is busy.
+/// Answered at once, without waiting for pending work: shows that the main
+/// loop is free.
 struct Ping {};
 
 using HostMessage = std::variant<Begin, End, Badge, MenuRequest, Run, Sync, Ping>;

@@ -10,9 +10,11 @@ namespace {
 
 using nlohmann::json;
 
-bool read(const json& v, std::string& out) {
+// A text of the records owns a copy of its bytes: nlohmann-json's tree
+// goes when the decoding ends.
+bool read(const json& v, Text& out) {
   if (!v.is_string()) return false;
-  out = v.get_ref<const std::string&>();
+  out = Text(v.get_ref<const std::string&>());
   return true;
 }
 
@@ -64,8 +66,8 @@ bool read(const json& v, std::uint32_t& out) { return whole(v, out); }
 bool read(const json& v, Song& song);
 bool read(const json& v, Upload& upload);
 
-template <class T>
-bool read(const json& v, std::vector<T>& out) {
+template <class T, class Allocator>
+bool read(const json& v, std::vector<T, Allocator>& out) {
   if (!v.is_array()) return false;
   out.reserve(v.size());
   for (const json& element : v) {

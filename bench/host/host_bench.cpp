@@ -19,6 +19,7 @@
 #include "floors/json_walk.h"
 #include "host/host_session.h"
 #include "platform/controller.h"
+#include "platform/fake/immediate_background.h"
 #include "platform/fake/recording_notifications.h"
 #include "platform/json_writer.h"
 #include "platform/notifications.h"
@@ -99,6 +100,9 @@ std::vector<std::vector<BadgeCall>> serialCalls(const synth::Account& account, B
   platform::fake::RecordingNotificationCenter center;
   platform::Installed<platform::Controller> installedController(controller);
   platform::Installed<platform::NotificationCenter> installedCenter(center);
+  // Every job at once, in order: the object as if it had no worker.
+  platform::fake::ImmediateBackground background;
+  platform::Installed<platform::Background> installedBackground(background);
   home.install(0);
   FinderSync finder;
   for (const auto& folder : account.shownFolders()) {

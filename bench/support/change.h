@@ -1,18 +1,20 @@
-// One change notification, as the benchmarks drive it.  Kept here alone so
-// that when the extension answers a change in steps (loading off the main
-// thread), only these functions learn to wait for it.
+// One change notification, as the benchmarks drive it: kept here alone so
+// that only this function learns how the extension answers a change.
 #pragma once
 
 #include "finder/finder_sync.h"
+#include "platform/background.h"
+#include "platform/service.h"
 
 namespace ov::bench {
 
-/// Brings the extension's state up to date with the state file: the reload
-/// part of a change.
-inline void reloadState(FinderSync& finder) { finder.refresh(); }
-
-/// Runs one change notification to completion: the state is reloaded if
-/// the file changed, and the badges of the shown folders follow it.
-inline void completeChange(FinderSync& finder) { finder.changed(); }
+/// Runs one change notification to completion: the new state is read and
+/// indexed (on the platform's worker), the badges of the shown folders
+/// follow it, and the work the new state starts after them (the menus'
+/// data) is done too.
+inline void completeChange(FinderSync& finder) {
+  finder.changed();
+  platform::shared<platform::Background>().finish();
+}
 
 }  // namespace ov::bench

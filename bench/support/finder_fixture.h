@@ -1,11 +1,14 @@
 // The extension object on a synthetic account, with the host's side
-// replaced by a counting controller and recording fakes.
+// replaced by a counting controller and recording fakes, and its worker by
+// one the benchmark moves on step by step, so that the work of each thread
+// can be timed apart.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "finder/finder_sync.h"
+#include "platform/fake/manual_background.h"
 #include "platform/fake/recording_notifications.h"
 #include "platform/fake/recording_workspace.h"
 #include "platform/service.h"
@@ -25,6 +28,7 @@ class FinderFixture {
   const synth::Account& account() const { return account_; }
   FinderSync& finder() { return *finder_; }
   CountingController& controller() { return controller_; }
+  platform::fake::ManualBackground& background() { return background_; }
   const BenchHome& home() const { return home_; }
 
   /// Points HOME at this fixture's home (see BenchHome::use).
@@ -48,9 +52,11 @@ class FinderFixture {
   CountingController controller_;
   platform::fake::RecordingNotificationCenter center_;
   platform::fake::RecordingWorkspace workspace_;
+  platform::fake::ManualBackground background_;
   platform::Installed<platform::Controller> installedController_{controller_};
   platform::Installed<platform::NotificationCenter> installedCenter_{center_};
   platform::Installed<platform::Workspace> installedWorkspace_{workspace_};
+  platform::Installed<platform::Background> installedBackground_{background_};
   std::unique_ptr<FinderSync> finder_;
 };
 

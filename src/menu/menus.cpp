@@ -1,9 +1,11 @@
 // The context menu for a selection: its shape, order, titles and asks.
 #include "menu/menus.h"
 
+#include <atomic>
 #include <unordered_set>
 
 #include "menu/folder_submenu.h"
+#include "menu/folder_tree.h"
 #include "menu/menu_items.h"
 #include "menu/song_matching.h"
 #include "platform/text.h"
@@ -36,6 +38,30 @@ bool anyBusy(const std::vector<std::string>& paths, const SharedState& state) {
   }
   return false;
 }
+
+// Whether a song may be offered for a new version at all: not in the inbox
+// and not in a final folder.  Worked out for a song when a menu first asks,
+// then kept with the state, so that a name that thousands of songs share
+// costs the tests once.  Menus of one state may be built from any thread.
+class Offerable {
+ public:
+  explicit Offerable(const SharedState& state)
+      : known_(std::make_unique<std::atomic<std::uint8_t>[]>(state.songs.size())) {}
+
+  bool operator()(const SharedState& state, std::size_t song) const {
+    std::uint8_t known = known_[song].load(std::memory_order_relaxed);
+    if (known == kUnknown) {
+      const Text& path = state.songs[song].path;
+      known = OV::inInbox(path) || state.inFinal(path) ? kNo : kYes;
+      known_[song].store(known, std::memory_order_relaxed);
+    }
+    return known == kYes;
+  }
+
+ private:
+  static constexpr std::uint8_t kUnknown = 0, kYes = 1, kNo = 2;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> known_;
+};
 
 // A holder of a submenu on the root menu: no action, no tag, enabled.
 MenuItem holder(std::string title, std::shared_ptr<const Menu> submenu,
@@ -81,12 +107,13 @@ std::shared_ptr<Menu> versionSubmenu(const platform::FileUrl& file,
   auto menu = std::make_shared<Menu>("");
   const std::string& path = filling.paths.front();
   std::size_t offered = 0;
+  const Offerable& offerable = state.derived<Offerable>();
   for (std::size_t i : OV::matches(file.lastPathComponent(), state)) {
     if (offered == kMostSongs) break;
     const Song& song = state.songs[i];
     if (own && platform::text::equivalent(song.path, own->path)) continue;
-    if (OV::inInbox(song.path) || state.inFinal(song.path)) continue;
-    filling.actionable(*menu, songTitle(song), Ask::version(path, song.path));
+    if (!offerable(state, i)) continue;
+    filling.actionable(*menu, songTitle(song), Ask::version(path, song.path.str()));
     ++offered;
   }
   if (offered != 0) menu->items.push_back(MenuItem::separatorItem());
@@ -151,6 +178,12 @@ Built build(const std::vector<platform::FileUrl>& selection, const SharedState& 
   auto version = versionSubmenu(*audio.front(), own, state, filling);
   root->items.push_back(holder(filling.text(catalogue::newVersion), std::move(version), image));
   return {std::move(root), std::move(filling.asks)};
+}
+
+void prepare(const SharedState& state) {
+  state.derived<BusyFiles>();
+  state.derived<FolderTree>();
+  OV::prepareBases(state);
 }
 
 Built build(const std::vector<platform::FileUrl>& selection, const SharedState& state,

@@ -92,13 +92,25 @@ void byLatest(Items& items, At at) {
                    [&](const auto& x, const auto& y) { return at(x) > at(y); });
 }
 
-// The state's songs grouped by base name, each group in the songs' order.
+// The state's songs grouped by base name, each group already in the order
+// a match gives: largest `at` first, the songs' order among equals.  Names
+// repeat a great deal across an account, so each distinct name is worked
+// out once.
 struct SongBases {
   explicit SongBases(const SharedState& state) {
-    groups.reserve(state.songs.size());
+    // Map nodes never move, so a name can lead straight to its group.
+    std::unordered_map<std::string_view, std::vector<std::size_t>*> groupOfName;
     for (std::size_t i = 0; i < state.songs.size(); ++i) {
-      std::string k = key(state.songs[i].name);
-      if (!k.empty()) groups[std::move(k)].push_back(i);
+      const std::string_view name = state.songs[i].name;
+      auto [known, added] = groupOfName.try_emplace(name, nullptr);
+      if (added) {
+        std::string k = key(name);
+        if (!k.empty()) known->second = &groups[std::move(k)];
+      }
+      if (known->second) known->second->push_back(i);
+    }
+    for (auto& [name, group] : groups) {
+      byLatest(group, [&](std::size_t i) { return state.songs[i].at; });
     }
   }
   std::unordered_map<std::string, std::vector<std::size_t>> groups;
@@ -146,15 +158,15 @@ std::vector<Song> matches(std::string_view name, const std::vector<Song>& songs)
   return out;
 }
 
+void prepareBases(const SharedState& state) { state.derived<SongBases>(); }
+
 std::vector<std::size_t> matches(std::string_view name, const SharedState& state) {
   const std::string wanted = key(name);
   if (wanted.empty()) return {};
   const auto& groups = state.derived<SongBases>().groups;
   const auto group = groups.find(wanted);
   if (group == groups.end()) return {};
-  std::vector<std::size_t> out = group->second;
-  byLatest(out, [&](std::size_t i) { return state.songs[i].at; });
-  return out;
+  return group->second;
 }
 
 }  // namespace ov::OV

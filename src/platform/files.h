@@ -25,7 +25,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// The whole content of the file, or nothing when it cannot be read.
+  /// The whole content of the file, or nothing when it cannot be read.  The
+  /// string has room for at least 64 more bytes, which parsers read past the
+  /// end of their input.
   virtual std::optional<std::string> read(const std::string& path) = 0;
 
   /// The attributes of the item itself (a symbolic link is not followed), or

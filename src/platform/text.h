@@ -10,6 +10,11 @@ namespace ov::platform::text {
 /// UTF-8 is returned as it is, so it only ever equals itself.
 std::string nfc(std::string_view text);
 
+/// The canonical composition of the text without copying it where it is
+/// composed already: a view of `text` itself, or of `scratch`, which then
+/// holds the composed form.
+std::string_view nfc(std::string_view text, std::string& scratch);
+
 /// Whether the texts are canonically equivalent: a precomposed and a
 /// decomposed accented letter are the same; letter case matters.
 bool equivalent(std::string_view a, std::string_view b);

@@ -1,5 +1,6 @@
 // The final-folder tests on account paths.
-#include <vector>
+#include <string>
+#include <unordered_set>
 
 #include "platform/text.h"
 #include "state/account_path.h"
@@ -14,17 +15,19 @@ std::string folded(std::string_view path) {
   return platform::text::nfc(platform::text::lower(path));
 }
 
-// The final folders in comparable form, made once per state.
+// The final folders in comparable form, made once per state, as a set: a
+// test then costs a lookup for the path and one for each folder above it,
+// however many final folders there are.
 struct FoldedFinals {
   explicit FoldedFinals(const SharedState& state) {
     if (!state.finals) return;
     entries.reserve(state.finals->size());
-    for (const auto& entry : *state.finals) entries.push_back(folded(entry));
+    for (const auto& entry : *state.finals) entries.insert(folded(entry));
   }
-  std::vector<std::string> entries;
+  std::unordered_set<std::string> entries;
 };
 
-const std::vector<std::string>& finalsOf(const SharedState& state) {
+const std::unordered_set<std::string>& finalsOf(const SharedState& state) {
   return state.derived<FoldedFinals>().entries;
 }
 
@@ -32,21 +35,25 @@ const std::vector<std::string>& finalsOf(const SharedState& state) {
 
 bool SharedState::isFinal(std::string_view path) const {
   if (!finals || finals->empty()) return false;
-  const std::string p = folded(path);
-  for (const auto& g : finalsOf(*this)) {
-    if (g == p) return true;
-  }
-  return false;
+  return finalsOf(*this).count(folded(path)) != 0;
 }
 
+// A final folder g holds p when p is g, or begins with g and one "/" that
+// ends a whole character: each "/" of p is tried as the end of such a g.
 bool SharedState::underFinal(std::string_view path) const {
   if (!finals || finals->empty()) return false;
+  const auto& entries = finalsOf(*this);
   const std::string p = folded(path);
-  for (const auto& g : finalsOf(*this)) {
-    if (g == p) return true;
-    if (p.size() > g.size() && p[g.size()] == '/' && platform::text::hasPrefix(p, g + '/')) {
-      return true;
-    }
+  if (entries.count(p) != 0) return true;
+  for (std::size_t slash = p.find('/'); slash != std::string::npos;
+       slash = p.find('/', slash + 1)) {
+    const std::string g = p.substr(0, slash);
+    if (entries.count(g) == 0) continue;
+    // Only a mark after the "/" can join it into one character.
+    const bool wholeCharacter = slash + 1 == p.size() ||
+                                static_cast<unsigned char>(p[slash + 1]) < 0x80 ||
+                                platform::text::hasPrefix(p, g + '/');
+    if (wholeCharacter) return true;
   }
   return false;
 }

@@ -9,18 +9,26 @@
 
 namespace ov {
 
-SharedState::SharedState(bool signedIn, bool pro, std::vector<std::string> folders,
-                         std::optional<std::vector<std::string>> finals, std::vector<Song> songs,
-                         std::vector<Upload> uploads, std::vector<std::string> busy,
-                         std::optional<std::string> lang)
+SharedState::SharedState(bool signedIn, bool pro, std::vector<Text> folders,
+                         std::optional<std::vector<Text>> finals, std::vector<Song> songs,
+                         std::vector<Upload> uploads, std::vector<Text> busy,
+                         std::optional<Text> lang)
     : signedIn(signedIn),
       pro(pro),
       folders(std::move(folders)),
       finals(std::move(finals)),
-      songs(std::move(songs)),
-      uploads(std::move(uploads)),
+      songs(std::make_move_iterator(songs.begin()), std::make_move_iterator(songs.end())),
+      uploads(std::make_move_iterator(uploads.begin()), std::make_move_iterator(uploads.end())),
       busy(std::move(busy)),
       lang(std::move(lang)) {}
+
+SharedState::SharedState(std::shared_ptr<platform::Arena> arena)
+    : songs(arena.get()), uploads(arena.get()), arena_(std::move(arena)) {}
+
+std::pmr::memory_resource* SharedState::memory() const {
+  return arena_ ? static_cast<std::pmr::memory_resource*>(arena_.get())
+                : std::pmr::get_default_resource();
+}
 
 SharedState::SharedState(const SharedState& other)
     : signedIn(other.signedIn),
@@ -30,7 +38,8 @@ SharedState::SharedState(const SharedState& other)
       songs(other.songs),
       uploads(other.uploads),
       busy(other.busy),
-      lang(other.lang) {}
+      lang(other.lang),
+      storage_(other.storage_) {}
 
 SharedState& SharedState::operator=(const SharedState& other) {
   if (this != &other) {
@@ -51,24 +60,26 @@ SharedState::SharedState(SharedState&& other) noexcept
       uploads(std::move(other.uploads)),
       busy(std::move(other.busy)),
       lang(std::move(other.lang)),
+      arena_(std::move(other.arena_)),
+      storage_(std::move(other.storage_)),
       cache_(std::exchange(other.cache_, std::make_unique<Cache>())) {}
 
+// What this state held may live in its arena, so it all goes, in the
+// destructor's order, before the other state's comes over whole.
 SharedState& SharedState::operator=(SharedState&& other) noexcept {
   if (this != &other) {
-    signedIn = other.signedIn;
-    pro = other.pro;
-    folders = std::move(other.folders);
-    finals = std::move(other.finals);
-    songs = std::move(other.songs);
-    uploads = std::move(other.uploads);
-    busy = std::move(other.busy);
-    lang = std::move(other.lang);
-    cache_ = std::exchange(other.cache_, std::make_unique<Cache>());
+    this->~SharedState();
+    new (this) SharedState(std::move(other));
   }
   return *this;
 }
 
-SharedState::~SharedState() = default;
+SharedState::~SharedState() {
+  // Derived data and the lists may live in the arena: they go first.
+  cache_.reset();
+  songs = std::pmr::vector<Song>();
+  uploads = std::pmr::vector<Upload>();
+}
 
 std::string SharedState::url() { return appendingComponent(OV::home(), "state.json"); }
 

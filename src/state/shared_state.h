@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/arena.h"
 #include "platform/bundle.h"
 #include "platform/file_url.h"
 #include "state/records.h"
@@ -23,19 +25,20 @@ namespace ov {
 struct SharedState {
   bool signedIn = false;
   bool pro = false;
-  std::vector<std::string> folders;
-  std::optional<std::vector<std::string>> finals;
-  std::vector<Song> songs;
-  std::vector<Upload> uploads;
-  std::vector<std::string> busy;
-  std::optional<std::string> lang;
+  std::vector<Text> folders;
+  std::optional<std::vector<Text>> finals;
+  // The large lists live in the state's arena when it was read from a file.
+  std::pmr::vector<Song> songs;
+  std::pmr::vector<Upload> uploads;
+  std::vector<Text> busy;
+  std::optional<Text> lang;
 
   SharedState() = default;
-  SharedState(bool signedIn, bool pro, std::vector<std::string> folders,
-              std::optional<std::vector<std::string>> finals, std::vector<Song> songs,
-              std::vector<Upload> uploads, std::vector<std::string> busy,
-              std::optional<std::string> lang);
-  // A copy shares nothing derived: its fields may be changed before use.
+  SharedState(bool signedIn, bool pro, std::vector<Text> folders,
+              std::optional<std::vector<Text>> finals, std::vector<Song> songs,
+              std::vector<Upload> uploads, std::vector<Text> busy, std::optional<Text> lang);
+  // A copy shares the bytes its texts view, and nothing derived: its fields
+  // may be changed before use.
   SharedState(const SharedState& other);
   SharedState& operator=(const SharedState& other);
   SharedState(SharedState&&) noexcept;
@@ -58,6 +61,9 @@ struct SharedState {
   /// The entry that confirms the file at `url` as on the service: the last
   /// one, not stale, whose file is the URL's standardised path.
   std::optional<Upload> onOrvalune(const platform::FileUrl& url) const;
+  /// What `onOrvalune` gives for a URL whose standardised path is `path`,
+  /// without a copy.
+  const Upload* confirmedAt(std::string_view path) const;
   /// The last entry whose file is the very file at `url`, confirmed on disk.
   std::optional<Upload> upload(const platform::FileUrl& url) const;
   /// The last entry recorded for `path`, stale or not, without the disk.
@@ -78,6 +84,17 @@ struct SharedState {
   /// The bundle the texts come from: the localisation `lang` names when the
   /// bundle has it, else the main bundle.
   std::shared_ptr<const platform::Bundle> strings() const;
+
+  /// An empty state whose lists and derived data will live in `arena`.
+  explicit SharedState(std::shared_ptr<platform::Arena> arena);
+
+  /// Keeps `bytes` alive with this state and its copies: the texts read
+  /// from a state file view them.
+  void hold(std::shared_ptr<const void> bytes) { storage_ = std::move(bytes); }
+
+  /// Where this state's lists live: its arena, or the heap for a state
+  /// built by hand.  Derived data may use it too.
+  std::pmr::memory_resource* memory() const;
 
   /// Data derived from this state, built by T's constructor from the state
   /// on first use and kept for the state's life.  Safe from any thread; the
@@ -104,6 +121,8 @@ struct SharedState {
     std::mutex mutex;
     std::unordered_map<std::type_index, std::shared_ptr<const void>> items;
   };
+  std::shared_ptr<platform::Arena> arena_;  // outlives the lists in it
+  std::shared_ptr<const void> storage_;
   std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
 };
 

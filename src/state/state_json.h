@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json_stream.h"
 #include "state/shared_state.h"
 
 namespace ov {
@@ -14,6 +15,15 @@ namespace ov {
 /// ignored.  One violation anywhere rejects the whole text; `where` then
 /// says where, as "uploads[3].size: not a whole number".
 std::optional<SharedState> decodeState(std::string_view bytes, std::string* where = nullptr);
+
+/// The same for a document already in its arena, read where it lies: the
+/// state keeps it, and its texts view it.
+std::optional<SharedState> decodeState(std::shared_ptr<platform::json::Bytes> document,
+                                       std::string* where = nullptr);
+
+/// An arena for a state read from `size` bytes, with its first block sized
+/// for the document and the records made from it.
+std::shared_ptr<platform::Arena> stateArena(std::size_t size);
 
 /// The compact JSON text of a state: every required key, optional ones only
 /// when present.  Nothing when a double is not finite.

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ov {
@@ -16,6 +16,9 @@ struct SharedState;
 /// path it knows the last entry and the last entry that is not stale; from
 /// any entry it leads to the previous one of the same path.  That gives each
 /// lookup the result of a scan from the end without the scan.
+///
+/// An open-addressing table of entry numbers in the state's own memory: one
+/// block for 200,000 uploads instead of as many small ones.
 class UploadIndex {
  public:
   static constexpr std::int32_t none = -1;
@@ -35,9 +38,14 @@ class UploadIndex {
   std::int32_t earlier(std::int32_t entry) const { return earlier_[entry]; }
 
  private:
-  std::unordered_map<std::string_view, Slot> slots_;
-  std::vector<std::int32_t> earlier_;
-  std::deque<std::string> composed_;  // canonical forms that differ from the stored text
+  std::size_t home(std::string_view key) const;
+
+  std::pmr::vector<Slot> slots_;             // by hash; `last` is none when free
+  std::pmr::vector<std::int32_t> earlier_;   // by entry
+  std::pmr::vector<std::string_view> keys_;  // by entry: its canonical path
+  std::pmr::deque<std::pmr::string>
+      composed_;  // canonical forms that differ from the stored text; never moved
+  std::size_t mask_ = 0;
 };
 
 }  // namespace ov

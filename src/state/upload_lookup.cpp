@@ -11,25 +11,42 @@ namespace ov {
 
 using platform::FileUrl;
 
-UploadIndex::UploadIndex(const SharedState& state) {
+UploadIndex::UploadIndex(const SharedState& state)
+    : slots_(state.memory()),
+      earlier_(state.memory()),
+      keys_(state.memory()),
+      composed_(state.memory()) {
   const std::size_t count = state.uploads.size();
-  earlier_.resize(count, none);
-  slots_.reserve(count);
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  mask_ = size - 1;
+  slots_.assign(size, Slot{});
+  earlier_.assign(count, none);
+  keys_.resize(count);
+  std::string scratch;
   for (std::size_t i = 0; i < count; ++i) {
     const Upload& upload = state.uploads[i];
-    std::string_view key = upload.file;
-    std::string composed = platform::text::nfc(key);
-    if (composed != key) key = composed_.emplace_back(std::move(composed));
-    Slot& slot = slots_[key];
+    std::string_view key = platform::text::nfc(upload.file, scratch);
+    if (key.data() == scratch.data()) key = composed_.emplace_back(scratch);
+    keys_[i] = key;
+    std::size_t at = home(key);
+    while (slots_[at].last != none && keys_[slots_[at].last] != key) at = (at + 1) & mask_;
+    Slot& slot = slots_[at];
     earlier_[i] = slot.last;
     slot.last = static_cast<std::int32_t>(i);
     if (!upload.stale.value_or(false)) slot.lastFresh = static_cast<std::int32_t>(i);
   }
 }
 
+std::size_t UploadIndex::home(std::string_view key) const {
+  return std::hash<std::string_view>()(key) & mask_;
+}
+
 UploadIndex::Slot UploadIndex::find(std::string_view key) const {
-  auto it = slots_.find(key);
-  return it == slots_.end() ? Slot{} : it->second;
+  for (std::size_t at = home(key);; at = (at + 1) & mask_) {
+    const Slot& slot = slots_[at];
+    if (slot.last == none || keys_[slot.last] == key) return slot;
+  }
 }
 
 namespace {
@@ -41,16 +58,26 @@ std::optional<Upload> entry(const SharedState& state, std::int32_t index) {
 
 }  // namespace
 
+const Upload* SharedState::confirmedAt(std::string_view path) const {
+  if (uploads.empty()) return nullptr;
+  std::string scratch;
+  const std::int32_t found =
+      derived<UploadIndex>().find(platform::text::nfc(path, scratch)).lastFresh;
+  return found == UploadIndex::none ? nullptr : &uploads[static_cast<std::size_t>(found)];
+}
+
 std::optional<Upload> SharedState::onOrvalune(const FileUrl& url) const {
   if (uploads.empty()) return std::nullopt;
-  const auto& index = derived<UploadIndex>();
-  return entry(*this, index.find(platform::text::nfc(url.standardized().path())).lastFresh);
+  const Upload* found = confirmedAt(url.standardized().path());
+  return found ? std::optional<Upload>(*found) : std::nullopt;
 }
 
 std::optional<Upload> SharedState::upload(std::string_view path) const {
   if (uploads.empty()) return std::nullopt;
   const auto& index = derived<UploadIndex>();
-  return entry(*this, index.find(platform::text::nfc(FileUrl::fromPath(path).path())).last);
+  std::string scratch;
+  return entry(*this,
+               index.find(platform::text::nfc(FileUrl::fromPath(path).path(), scratch)).last);
 }
 
 std::optional<Upload> SharedState::upload(const FileUrl& url) const {
@@ -58,8 +85,9 @@ std::optional<Upload> SharedState::upload(const FileUrl& url) const {
   const auto& index = derived<UploadIndex>();
   // Only entries whose file equals the URL's path can match; walk those from
   // the last one back, examining the disk until one does.
-  for (std::int32_t i = index.find(platform::text::nfc(url.path())).last; i != UploadIndex::none;
-       i = index.earlier(i)) {
+  std::string scratch;
+  for (std::int32_t i = index.find(platform::text::nfc(url.path(), scratch)).last;
+       i != UploadIndex::none; i = index.earlier(i)) {
     const Upload& candidate = uploads[static_cast<std::size_t>(i)];
     if (candidate.matches(url)) return candidate;
   }

@@ -16,7 +16,9 @@ namespace {
 using synth::Account;
 using synth::Shape;
 
-std::string folderOf(const std::string& file) { return file.substr(0, file.rfind('/') + 1); }
+std::string folderOf(std::string_view file) {
+  return std::string(file.substr(0, file.rfind('/') + 1));
+}
 
 SharedState decoded(const Account& account, std::uint32_t variant = 0) {
   std::string where;
@@ -46,8 +48,9 @@ TEST(SyntheticAccount, HoldsWhatItsShapeSays) {
     EXPECT_EQ(state.songs.size(), c.songs);
     EXPECT_EQ(state.uploads.size(), c.uploads);
     EXPECT_EQ(state.folders.size(), c.folders);
-    EXPECT_EQ(state.finals.value_or(std::vector<std::string>{}).size(), c.finals);
-    EXPECT_EQ(std::set<std::string>(state.folders.begin(), state.folders.end()).size(), c.folders);
+    EXPECT_EQ(state.finals.value_or(std::vector<Text>{}).size(), c.finals);
+    EXPECT_EQ(std::set<std::string_view>(state.folders.begin(), state.folders.end()).size(),
+              c.folders);
     EXPECT_EQ(account.shownFolders().size(), shape->shown);
 
     // The selected file is an audio file on the service, in the first shown
@@ -116,7 +119,8 @@ TEST(SyntheticAccount, HasTheVarietyOfARealAccount) {
   std::size_t nonAscii = 0, decomposed = 0;
   std::set<std::string> bases;
   for (const Song& song : state.songs) {
-    nonAscii += std::any_of(song.name.begin(), song.name.end(),
+    const std::string_view name = song.name;
+    nonAscii += std::any_of(name.begin(), name.end(),
                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     decomposed += platform::text::nfc(song.name) != song.name;
     bases.insert(OV::base(song.name));
@@ -153,7 +157,7 @@ TEST(SyntheticAccount, HasTheVarietyOfARealAccount) {
 
   // A few final folders lie deep in the tree; the inbox is there.
   ASSERT_TRUE(state.finals);
-  const auto depth = [](const std::string& path) {
+  const auto depth = [](std::string_view path) {
     return std::count(path.begin(), path.end(), '/');
   };
   EXPECT_GE(depth(state.finals->front()), 4);
@@ -168,7 +172,7 @@ TEST(SyntheticAccount, SameBaseSharesTheSelectedFilesBaseName) {
     const SharedState state = decoded(account);
     const std::string file =
         platform::FileUrl::fromPath(account.selectedFile()).lastPathComponent();
-    const std::size_t matched = OV::matches(file, state.songs).size();
+    const std::size_t matched = OV::matches(file, state).size();
     EXPECT_GE(matched, 5u);  // a version submenu full of songs
     if (account.shape().sharedBase) {
       EXPECT_GE(matched, account.shape().sharedBase);

@@ -1,5 +1,7 @@
 // Unicode text operations.
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 
 #include "platform/text.h"
 
@@ -22,6 +24,26 @@ TEST(Text, CanonicalEquivalence) {
   };
   for (const auto& c : cases) EXPECT_EQ(equivalent(c.a, c.b), c.equal) << c.a << " " << c.b;
   EXPECT_EQ(nfc("Cafe\u0301"), "Caf\u00e9");
+}
+
+// Composition skips ICU for texts without a byte from 0xCC up, which hold
+// only characters below U+0300: ICU itself must find every such character,
+// and any sequence of them, composed already.
+TEST(Text, TextsBelowTheCombiningMarksAreComposedAsTheyStand) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* composer = icu::Normalizer2::getNFCInstance(status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  for (UChar32 c = 1; c < 0x300; ++c) {
+    EXPECT_EQ(u_getCombiningClass(c), 0) << c;
+    EXPECT_EQ(composer->quickCheck(icu::UnicodeString(c), status), UNORM_YES) << c;
+    for (UChar32 d = 1; d < 0x300; ++d) {
+      if (composer->composePair(c, d) >= 0) ADD_FAILURE() << c << " " << d;
+    }
+  }
+  std::string scratch;
+  const std::string cafe = "Caf\u00e9 \u00c5";
+  EXPECT_EQ(nfc(cafe, scratch).data(), cafe.data());  // a view of the text itself
+  EXPECT_EQ(nfc("Cafe\u0301", scratch), "Caf\u00e9");
 }
 
 TEST(Text, PrefixTakesWholeCharacters) {

@@ -21,12 +21,12 @@ Upload entry(std::string file, std::string link, std::optional<bool> stale = std
 
 SharedState withUploads(std::vector<Upload> uploads) {
   SharedState state;
-  state.uploads = std::move(uploads);
+  state.uploads.assign(uploads.begin(), uploads.end());
   return state;
 }
 
 // The link of the entry a lookup found, or "-" for none.
-std::string linkOf(const std::optional<Upload>& upload) { return upload ? upload->link : "-"; }
+std::string linkOf(const std::optional<Upload>& upload) { return upload ? upload->link.str() : "-"; }
 
 TEST(UploadLookup, TheLastEntryWinsAndStaleOnesArePassedOver) {
   const struct {

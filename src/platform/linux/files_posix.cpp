@@ -15,6 +15,10 @@
 namespace ov::platform {
 namespace {
 
+// Parsers read a little past the end of what they are given: a buffer with
+// this much room after the bytes spares them a copy.
+constexpr std::size_t kReadPadding = 64;
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -35,7 +39,7 @@ class PosixFileSystem final : public FileSystem {
     struct stat st {};
     std::string out;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-      out.reserve(static_cast<std::size_t>(st.st_size));
+      out.reserve(static_cast<std::size_t>(st.st_size) + kReadPadding);
     char buffer[65536];
     for (;;) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -19,6 +19,16 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
+// No character below U+0300 combines with another or decomposes, and every
+// one from U+0300 up is written with a lead byte from 0xCC up: a text
+// without such bytes is composed as it stands.  Most paths are.
+bool surelyComposed(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0xCC) return false;
+  }
+  return true;
+}
+
 bool isUtf8(std::string_view text) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int32_t>(text.size());
@@ -56,8 +66,14 @@ bool isCharacterBoundary(std::string_view composed, std::size_t offset) {
 
 }  // namespace
 
+std::string_view nfc(std::string_view text, std::string& scratch) {
+  if (surelyComposed(text)) return text;
+  scratch = nfc(text);
+  return scratch;
+}
+
 std::string nfc(std::string_view text) {
-  if (isAscii(text) || !isUtf8(text)) return std::string(text);
+  if (surelyComposed(text) || !isUtf8(text)) return std::string(text);
   const icu::Normalizer2& n = composer();
   UErrorCode status = U_ZERO_ERROR;
   if (n.isNormalizedUTF8(text, status) && U_SUCCESS(status)) return std::string(text);

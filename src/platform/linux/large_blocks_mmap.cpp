@@ -1,0 +1,62 @@
+// Large blocks mapped anonymously and marked for transparent huge pages,
+// with the last block given back kept for the next taker.
+#include <sys/mman.h>
+
+#include <mutex>
+
+#include "platform/arena.h"
+#include "platform/service.h"
+
+namespace ov::platform {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+class MappedBlocks final : public LargeBlocks {
+ public:
+  void* take(std::size_t& size) override {
+    size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    {
+      std::lock_guard lock(mutex_);
+      // The block kept from the last arena serves when it is large enough:
+      // its pages are already there.
+      if (spare_ && spareSize_ >= size) {
+        size = spareSize_;
+        return std::exchange(spare_, nullptr);
+      }
+    }
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    // Only advice: where huge pages are off, the block is still good.
+    ::madvise(block, size, MADV_HUGEPAGE);
+    return block;
+  }
+
+  void give(void* block, std::size_t size) override {
+    std::lock_guard lock(mutex_);
+    // One spare, the largest: enough for the next state of a similar size,
+    // without holding more than one state's memory in reserve.
+    if (spare_ && spareSize_ >= size) {
+      ::munmap(block, size);
+      return;
+    }
+    if (spare_) ::munmap(spare_, spareSize_);
+    spare_ = block;
+    spareSize_ = size;
+  }
+
+ private:
+  std::mutex mutex_;
+  void* spare_ = nullptr;
+  std::size_t spareSize_ = 0;
+};
+
+}  // namespace
+
+template <>
+LargeBlocks& platformDefault<LargeBlocks>() {
+  static MappedBlocks blocks;
+  return blocks;
+}
+
+}  // namespace ov::platform
