@@ -43,10 +43,13 @@ struct Options {
   std::string bin;
 };
 
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  std::exit(1);
-}
+// A failure ends the run; thrown, so that the host and the threads that
+// serve it are stopped on the way out.
+struct Failure {
+  std::string message;
+};
+
+[[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
 
 std::string ownFolder() {
   char buffer[PATH_MAX];
@@ -140,8 +143,16 @@ struct Cycle {
   std::size_t lines = 0;
   double notifyToLastBadge = 0;  // ms; 0 when the cycle changed no badge
   double blocked = 0;            // ms: the longest a ping waited
+  // The host's main thread from the notification to the sync after it:
+  // its own work (its CPU time less what answering the pings took), and
+  // how long it was ready to run but had no CPU.
+  double mainWork = 0;
+  double mainWaiting = 0;
   long peakKiB = 0;
 };
+
+// What answering one ping costs the host's main thread, in milliseconds.
+double pingCost = 0;
 
 // One change: the state file is already in place; the notification goes
 // out and the host's badge calls are read until there are as many as the
@@ -149,6 +160,7 @@ struct Cycle {
 Cycle change(HostSession& host, const std::vector<BadgeCall>& expected, std::uint32_t index) {
   host.takeDelays();
   Cycle cycle;
+  const auto before = mainThreadTimes(host.pid());
   const auto posted = Clock::now();
   platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
   std::vector<BadgeCall> seen;
@@ -177,7 +189,14 @@ Cycle change(HostSession& host, const std::vector<BadgeCall>& expected, std::uin
   if (!expected.empty()) {
     cycle.notifyToLastBadge = std::chrono::duration<double, std::milli>(last - posted).count();
   }
-  cycle.blocked = maxDelay(host.takeDelays());
+  const auto after = mainThreadTimes(host.pid());
+  const auto delays = host.takeDelays();
+  cycle.blocked = maxDelay(delays);
+  if (before && after) {
+    const double pings = pingCost * static_cast<double>(delays.size());
+    cycle.mainWork = std::max(0.0, after->running - before->running - pings);
+    cycle.mainWaiting = after->waiting - before->waiting;
+  }
   cycle.peakKiB = peakMemoryKiB(host.pid()).value_or(0);
   return cycle;
 }
@@ -192,6 +211,10 @@ void writeCycle(platform::json::Writer& w, const Cycle& cycle) {
   w.number(cycle.notifyToLastBadge);
   w.key("blocked_ms");
   w.number(cycle.blocked);
+  w.key("main_work_ms");
+  w.number(cycle.mainWork);
+  w.key("main_waiting_ms");
+  w.number(cycle.mainWaiting);
   w.key("peak_kib");
   w.integer(cycle.peakKiB);
   w.endObject();
@@ -240,10 +263,17 @@ int run(const Options& options) {
   // host does not observe the look notification.
   platform::shared<platform::NotificationCenter>().post(std::string(OV::look()));
   host.startPinging();
-  std::this_thread::sleep_for(milliseconds(300));
+  std::this_thread::sleep_for(milliseconds(100));
+  host.takeDelays();
+  const auto idleBefore = mainThreadTimes(host.pid());
+  std::this_thread::sleep_for(milliseconds(400));
+  const auto idleAfter = mainThreadTimes(host.pid());
   const auto idleDelays = host.takeDelays();
   if (idleDelays.empty()) fail("the host answered no ping");
   const double idle = maxDelay(idleDelays);
+  if (idleBefore && idleAfter) {
+    pingCost = (idleAfter->running - idleBefore->running) / static_cast<double>(idleDelays.size());
+  }
   std::vector<Cycle> cycles;
   for (std::uint32_t index = 0; index <= options.cycles; ++index) {
     double floor = 0;
@@ -254,17 +284,19 @@ int run(const Options& options) {
     cycles.push_back(change(host, expected[index], index));
     cycles.back().floor = floor;
   }
+  // The figures stand even when the host fails as it ends; the failure is
+  // reported after them.
   const auto status = host.finish();
-  if (status != 0) fail("the host ended with status " + std::to_string(status.value_or(-1)));
 
   // The first change badges every shown file from none, without a reload;
   // the saves after it are the figures.
   std::vector<double> notify;
-  double blocked = 0, floor = 1e300;
+  double blocked = 0, floor = 1e300, mainWork = 0;
   for (std::size_t i = 1; i < cycles.size(); ++i) {
     if (cycles[i].lines) notify.push_back(cycles[i].notifyToLastBadge);
     blocked = std::max(blocked, cycles[i].blocked);
     floor = std::min(floor, cycles[i].floor);
+    mainWork = std::max(mainWork, cycles[i].mainWork);
   }
   std::sort(notify.begin(), notify.end());
 
@@ -292,6 +324,12 @@ int run(const Options& options) {
   w.number(notify.empty() ? 0 : notify[notify.size() / 2]);
   w.key("blocked_ms_max");
   w.number(blocked);
+  w.key("main_work_ms_max");
+  w.number(mainWork);
+  w.key("ping_cost_ms");
+  w.number(pingCost);
+  w.key("first_change_main_work_ms");
+  w.number(cycles.front().mainWork);
   w.key("first_change_calls");
   w.integer(static_cast<std::int64_t>(cycles.front().lines));
   w.key("first_change_blocked_ms");
@@ -310,19 +348,36 @@ int run(const Options& options) {
               account.shownFolders().size());
   std::printf("  start-up %.0f ms, peak memory %.0f MB after start-up, %.0f MB after %u changes\n",
               startup, startupKiB / 1024.0, cycles.back().peakKiB / 1024.0, options.cycles);
-  std::printf("  first change: %zu badge calls, last after %.1f ms, loop busy up to %.1f ms\n",
-              cycles.front().lines, cycles.front().notifyToLastBadge, cycles.front().blocked);
-  for (std::size_t i = 1; i < cycles.size(); ++i) {
+  const auto describe = [](const Cycle& cycle) {
     std::printf(
-        "  save %zu: %zu badge calls, last after %.1f ms, loop busy up to %.1f ms; floor %.1f ms\n",
-        i, cycles[i].lines, cycles[i].notifyToLastBadge, cycles[i].blocked, cycles[i].floor);
+        "%zu badge calls, last after %.1f ms; loop busy up to %.1f ms, main thread's work "
+        "%.1f ms, waiting for a CPU %.1f ms",
+        cycle.lines, cycle.notifyToLastBadge, cycle.blocked, cycle.mainWork, cycle.mainWaiting);
+  };
+  std::printf("  first change: ");
+  describe(cycles.front());
+  std::printf("\n");
+  for (std::size_t i = 1; i < cycles.size(); ++i) {
+    std::printf("  save %zu: ", i);
+    describe(cycles[i]);
+    std::printf("; floor %.1f ms\n", cycles[i].floor);
   }
   std::printf(
-      "  floor: simdjson parse and walk of the new file; idle: pings waited up to %.1f ms\n", idle);
+      "  floor: simdjson parse and walk of the new file; idle: pings waited up to %.1f ms and "
+      "cost %.3f ms each\n",
+      idle, pingCost);
   if (!options.out.empty()) {
     std::ofstream out(options.out, std::ios::trunc);
     out << w.text() << "\n";
     if (!out.flush()) fail("cannot write " + options.out);
+  }
+  if (!status) {
+    fail("the host did not end within 30 s of its input closing, after " +
+         std::to_string(options.cycles) + " changes; it was killed");
+  }
+  if (*status != 0) {
+    fail("the host ended with status " + std::to_string(*status) + " after " +
+         std::to_string(options.cycles) + " changes; it said: \"" + host.errors() + "\"");
   }
   return 0;
 }
@@ -330,4 +385,11 @@ int run(const Options& options) {
 }  // namespace
 }  // namespace ov::bench
 
-int main(int argc, char** argv) { return ov::bench::run(ov::bench::parse(argc, argv)); }
+int main(int argc, char** argv) {
+  try {
+    return ov::bench::run(ov::bench::parse(argc, argv));
+  } catch (const ov::bench::Failure& failure) {
+    std::fprintf(stderr, "%s: %s\n", ov::bench::kProgram, failure.message.c_str());
+    return 1;
+  }
+}

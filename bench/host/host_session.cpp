@@ -123,8 +123,17 @@ std::vector<double> HostSession::takeDelays() {
 std::optional<int> HostSession::finish() {
   stopPinging();
   child_.closeInput();
-  reader_.join();  // the output ends when the host does
-  return child_.wait(std::chrono::seconds(30));
+  bool ended = false;
+  {
+    // The output ends when the host does.
+    std::unique_lock lock(mutex_);
+    ended = arrived_.wait_for(lock, std::chrono::seconds(30), [this] { return ended_; });
+  }
+  if (!ended) ::kill(child_.pid(), SIGKILL);
+  reader_.join();
+  auto status = child_.wait(std::chrono::seconds(30));
+  if (!ended) return std::nullopt;
+  return status;
 }
 
 std::optional<long> peakMemoryKiB(int pid) {
@@ -138,6 +147,15 @@ std::optional<long> peakMemoryKiB(int pid) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<ThreadTimes> mainThreadTimes(int pid) {
+  // The main thread's task id is the process id.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                     "/schedstat");
+  double running = 0, waiting = 0;
+  if (!(stat >> running >> waiting)) return std::nullopt;
+  return ThreadTimes{running / 1e6, waiting / 1e6};
 }
 
 }  // namespace ov::bench

@@ -63,7 +63,8 @@ class HostSession {
   /// answer, in milliseconds.
   std::vector<double> takeDelays();
 
-  /// Closes the host's input and gives its exit status.
+  /// Closes the host's input and gives its exit status; nothing when the
+  /// host did not end within 30 seconds (it is then killed).
   std::optional<int> finish();
   std::string errors() { return child_.errors(); }
 
@@ -84,5 +85,13 @@ class HostSession {
 
 /// The peak resident memory of a process (VmHWM), in kibibytes.
 std::optional<long> peakMemoryKiB(int pid);
+
+/// What the scheduler counted for a process's main thread so far: time on
+/// a CPU, and time ready to run but waiting for one, in milliseconds.
+struct ThreadTimes {
+  double running = 0;
+  double waiting = 0;
+};
+std::optional<ThreadTimes> mainThreadTimes(int pid);
 
 }  // namespace ov::bench

@@ -111,7 +111,9 @@ bool Results::addHost(std::string_view json, std::string& error) {
                                         "notify_to_last_badge_ms_min",
                                         "notify_to_last_badge_ms_median",
                                         "first_change_calls",
-                                        "first_change_blocked_ms"};
+                                        "first_change_blocked_ms",
+                                        "main_work_ms_max",
+                                        "first_change_main_work_ms"};
   for (const char* name : kFields) {
     auto field = root->field(name);
     if (auto number = field ? field->number() : std::nullopt)
