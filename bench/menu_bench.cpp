@@ -13,8 +13,17 @@
 namespace ov::bench {
 namespace {
 
+// The selected file's folder is shown, as the window it was selected in
+// shows it: a change then reads the new state and its badges there, and the
+// menu comes after.
+struct SelectionShown : FinderFixture {
+  explicit SelectionShown(const synth::Shape& shape) : FinderFixture(shape, 2) {
+    finder().beginObservingDirectory(selectedUrl().deletingLastPathComponent());
+  }
+};
+
 FinderFixture& account(const char* shape) {
-  auto& f = fixture<FinderFixture>(shape, *synth::Shape::named(shape), 2u);
+  auto& f = fixture<SelectionShown>(shape, *synth::Shape::named(shape));
   f.use();
   return f;
 }

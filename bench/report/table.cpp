@@ -88,6 +88,8 @@ const std::vector<Row>& tableRows() {
        "one stat() of the state file", Quantity{"bench:BM_BadgeRequest/tiny#stat_us", 1}, Goal::ratio, 1.3},
       {"badge request, state unchanged, 200,000 uploads", "µs", {"bench:BM_BadgeRequest/large", kUs},
        "one stat() of the state file", Quantity{"bench:BM_BadgeRequest/large#stat_us", 1}, Goal::ratio, 1.3},
+      {"first badge request after a change, in a shown folder without uploads", "ms", {"bench:BM_BadgeRequestFirst/large", kMs},
+       "", none},
       {"menu for one file, 5k folders / 50k songs, warm", "ms", {"bench:BM_MenuWarm/large", kMs},
        "", none, Goal::atMost, 0.5},
       {"… many final folders, warm", "ms", {"bench:BM_MenuWarm/large_finals", kMs},
