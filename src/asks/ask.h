@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asks/file_list.h"
+#include "state/text.h"
 
 namespace ov {
 
@@ -17,7 +18,7 @@ struct Ask {
   /// Upload every file into the account folder; "" is the top level.
   struct Upload {
     FileList files;
-    std::string folder;
+    Text folder;  // shared by the asks of one folder, never a view
     friend bool operator==(const Upload&, const Upload&) = default;
   };
   /// Upload the file as a new version of the song at the account path.
@@ -51,7 +52,7 @@ struct Ask {
 
   friend bool operator==(const Ask&, const Ask&) = default;
 
-  static Ask upload(FileList files, std::string folder) {
+  static Ask upload(FileList files, Text folder) {
     return Ask{Upload{std::move(files), std::move(folder)}};
   }
   static Ask version(std::string file, std::string song) {

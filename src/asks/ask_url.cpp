@@ -53,7 +53,7 @@ std::string Ask::url() const {
         using Case = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<Case, Upload>) {
           host = kUpload;
-          items.push_back(item("to", c.folder));
+          items.push_back(item("to", c.folder.str()));
           addFiles(items, c.files);
         } else if constexpr (std::is_same_v<Case, Version>) {
           host = kVersion;

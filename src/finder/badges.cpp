@@ -90,9 +90,12 @@ std::unordered_set<FileUrl> badgeSet(const SharedState& state, const std::vector
 void FinderSync::requestBadgeIdentifier(const FileUrl& url) {
   if (!OV::isAudio(url)) return;
   settle();
-  if (!refresh()->onOrvalune(url)) return;
+  // What onOrvalune does, with the standardised URL made once for the
+  // lookup and for `badged`.
+  FileUrl standard = url.standardized();
+  if (!refresh()->confirmedAt(standard.path())) return;
   platform::shared<platform::Controller>().setBadgeIdentifier("on", url);
-  badged_.insert(url.standardized());
+  badged_.insert(std::move(standard));
 }
 
 void FinderSync::sendBadges(std::unordered_set<FileUrl> next) {

@@ -17,7 +17,7 @@ std::shared_ptr<const platform::Menu> FinderSync::menu(std::int64_t kind) {
   auto state = refresh();
   auto icon = platform::mainBundle()->image("MenuTile");
   Menus::Built built = Menus::build(selection.value_or(std::vector<platform::FileUrl>{}), *state,
-                                    icon, this, std::string("run:"));
+                                    icon, this, std::string(kRunAction));
   targets_ = std::move(built.asks);
   return built.menu;
 }

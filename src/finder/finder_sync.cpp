@@ -133,7 +133,11 @@ void FinderSync::apply(Loaded& loaded) {
   if (loaded.forChange) sendBadges(std::move(loaded.next));
   // What menus ask of the state is built next on the worker, after the
   // badges went out; a menu that comes sooner builds what it needs itself.
-  shared<platform::Background>().start([state = state_] { Menus::prepare(*state); }, [] {});
+  shared<platform::Background>().start(
+      [state = state_, target = static_cast<const void*>(this)] {
+        Menus::prepare(*state, target, std::string(kRunAction));
+      },
+      [] {});
   drain();
 }
 

@@ -92,6 +92,9 @@ class FinderSync {
   platform::Date looked() const { return looked_; }
 
  private:
+  // The selector that every actionable item of our menus sends.
+  static constexpr std::string_view kRunAction = "run:";
+
   std::shared_ptr<const SharedState> state_;
   std::optional<platform::Date> stamp_;
   std::unordered_set<platform::FileUrl> watched_;

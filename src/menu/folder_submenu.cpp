@@ -22,6 +22,10 @@ void addFolders(platform::Menu& menu, const SharedState& state, Filling& filling
     std::size_t next = 0;
   };
   std::optional<std::string> uploadHere;  // looked up once, for the first holder
+  // Every folder may become an item with an ask: room for all of them at
+  // once spares the copies of growing.
+  filling.asks.reserve(filling.asks.size() + state.folders.size() + 8);
+  menu.items.reserve(menu.items.size() + tree.top().size() + 4);
   std::vector<Level> levels{{&menu, &tree.top(), FolderTree::none}};
   while (!levels.empty()) {
     Level& level = levels.back();
@@ -35,14 +39,16 @@ void addFolders(platform::Menu& menu, const SharedState& state, Filling& filling
     std::string title = lastPathComponent(path);
 
     if (!tree.hasChildren(folder)) {
-      filling.actionable(*level.menu, std::move(title), Ask::upload(filling.paths, path.str()));
+      filling.actionable(*level.menu, std::move(title),
+                         Ask::upload(filling.paths, tree.destination(folder)));
       continue;
     }
     // The holder takes its place now; its submenu fills as the walk goes
     // down, so the asks run depth first exactly as the items appear.
     auto submenu = std::make_shared<platform::Menu>("");
+    submenu->items.reserve(tree.children(folder).size() + 2);
     if (!uploadHere) uploadHere = filling.text(catalogue::uploadHere);
-    filling.actionable(*submenu, *uploadHere, Ask::upload(filling.paths, path.str()));
+    filling.actionable(*submenu, *uploadHere, Ask::upload(filling.paths, tree.destination(folder)));
     submenu->items.push_back(platform::MenuItem::separatorItem());
     platform::MenuItem holder;
     holder.title = std::move(title);

@@ -80,10 +80,13 @@ FolderTree::FolderTree(const SharedState& state) {
     members = std::move(sorted);
   }
 
+  destinations_.resize(folders.size());
   for (std::size_t i : eligible) {
     if (last[self[i]] != i) continue;
     auto it = groupOfParent.find(self[i]);
     if (it != groupOfParent.end()) groupOf_[i] = it->second;
+    // Asks may outlive the state: they carry a copy, not a view of it.
+    destinations_[i] = Text(std::string_view(folders[i]));
   }
 }
 

@@ -40,6 +40,10 @@ class FolderTree {
     return group == none ? empty_ : groups_[group];
   }
 
+  /// The path of an eligible folder as asks carry it: a text of its own,
+  /// made once per state and shared by every ask for the folder.
+  const Text& destination(std::size_t folder) const { return destinations_[folder]; }
+
   /// Whether an eligible folder has a child other than itself.
   bool hasChildren(std::size_t folder) const {
     const auto& list = children(folder);
@@ -52,6 +56,7 @@ class FolderTree {
   std::size_t top_ = 0;                           // the group under "/"
   std::vector<std::size_t> groupOf_;              // per folder: its children
   std::vector<std::size_t> empty_;
+  std::vector<Text> destinations_;  // per folder; empty for one not offered
 };
 
 }  // namespace ov::Menus

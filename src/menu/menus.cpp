@@ -2,6 +2,7 @@
 #include "menu/menus.h"
 
 #include <atomic>
+#include <mutex>
 #include <unordered_set>
 
 #include "menu/folder_submenu.h"
@@ -99,6 +100,81 @@ std::shared_ptr<Menu> uploadSubmenu(const SharedState& state, Filling& filling) 
   return menu;
 }
 
+// The upload submenu of a state for one way of numbering and wording it.
+// Between two menus of a state it differs only in the files its asks carry,
+// and those live in the asks, not in the items: the items are made once and
+// shared by every menu, which then makes only its asks, one per folder.
+class UploadMenus {
+ public:
+  explicit UploadMenus(const SharedState&) {}
+
+  struct Key {
+    std::size_t firstTag;
+    const void* target;
+    std::optional<std::string> action;
+    std::string library, newFolder, newFinalFolder, uploadHere;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+
+  struct Entry {
+    Key key;
+    std::shared_ptr<const Menu> menu;
+    std::vector<Ask> asks;  // in tag order from firstTag, without files
+  };
+
+  std::shared_ptr<const Entry> get(const SharedState& state, Filling& filling) const {
+    Key key{filling.asks.size(),
+            filling.target,
+            filling.action,
+            filling.text(catalogue::library),
+            filling.text(catalogue::newFolder),
+            filling.text(catalogue::newFinalFolder),
+            filling.text(catalogue::uploadHere)};
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& entry : entries_) {
+        if (entry->key == key) return entry;
+      }
+    }
+    auto entry = std::make_shared<Entry>();
+    Filling shape;
+    shape.target = filling.target;
+    shape.action = filling.action;
+    shape.strings = filling.strings;
+    shape.asks.resize(key.firstTag, Ask::signIn());  // the tags before it
+    entry->menu = uploadSubmenu(state, shape);
+    entry->asks.assign(std::make_move_iterator(shape.asks.begin() + key.firstTag),
+                       std::make_move_iterator(shape.asks.end()));
+    entry->key = std::move(key);
+    std::lock_guard lock(mutex_);
+    // A few ways at most: with and without a copy item, a change of language.
+    if (entries_.size() == 4) entries_.erase(entries_.begin());
+    entries_.push_back(entry);
+    return entry;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<std::shared_ptr<const Entry>> entries_;
+};
+
+// The upload submenu for this menu's files: the shared items, and an ask of
+// this menu for each of them.
+std::shared_ptr<const Menu> uploadSubmenu(const SharedState& state, Filling& filling,
+                                          const UploadMenus& menus) {
+  auto entry = menus.get(state, filling);
+  filling.asks.reserve(filling.asks.size() + entry->asks.size() + 8);
+  for (const Ask& ask : entry->asks) {
+    if (const auto* upload = std::get_if<Ask::Upload>(&ask.value)) {
+      filling.asks.push_back(Ask::upload(filling.paths, upload->folder));
+    } else {
+      filling.asks.push_back(
+          Ask::newFolder(filling.paths, std::get<Ask::NewFolder>(ask.value).final));
+    }
+  }
+  return entry->menu;
+}
+
 // The songs offered for a new version of `file`: the best matches that are
 // not the file's own song, not in the inbox and not in a final folder.
 std::shared_ptr<Menu> versionSubmenu(const platform::FileUrl& file,
@@ -171,7 +247,7 @@ Built build(const std::vector<platform::FileUrl>& selection, const SharedState& 
   std::string uploadTitle = single ? filling.text(catalogue::upload)
                                    : catalogue::localized(*filling.strings, catalogue::uploadFiles,
                                                           static_cast<std::int64_t>(audio.size()));
-  auto upload = uploadSubmenu(state, filling);
+  auto upload = uploadSubmenu(state, filling, state.derived<UploadMenus>());
   root->items.push_back(holder(std::move(uploadTitle), std::move(upload), image));
   if (!single) return {std::move(root), std::move(filling.asks)};
 
@@ -180,10 +256,22 @@ Built build(const std::vector<platform::FileUrl>& selection, const SharedState& 
   return {std::move(root), std::move(filling.asks)};
 }
 
-void prepare(const SharedState& state) {
+void prepare(const SharedState& state, const void* target,
+             const std::optional<std::string>& action) {
   state.derived<BusyFiles>();
   state.derived<FolderTree>();
   OV::prepareBases(state);
+  if (!state.signedIn) return;
+  // The upload submenu as a menu for one file numbers it: after a copy item
+  // or without one.
+  Filling filling;
+  filling.target = target;
+  filling.action = action;
+  filling.strings = state.strings();
+  const auto& menus = state.derived<UploadMenus>();
+  menus.get(state, filling);
+  filling.asks.push_back(Ask::signIn());
+  menus.get(state, filling);
 }
 
 Built build(const std::vector<platform::FileUrl>& selection, const SharedState& state,

@@ -45,6 +45,20 @@ class MainBundle {
   virtual std::shared_ptr<const Bundle> get() = 0;
 };
 
+/// The main bundle on a resources folder that the host names, for the user's
+/// languages as the platform reports them.  The default main bundle looks
+/// beside the running program; a module loaded into another program (a file
+/// manager's extension) finds that program there, so it installs one of
+/// these on the folder it was installed with.
+class ResourcesMainBundle final : public MainBundle {
+ public:
+  explicit ResourcesMainBundle(std::string folder) : folder_(std::move(folder)) {}
+  std::shared_ptr<const Bundle> get() override;
+
+ private:
+  std::string folder_;
+};
+
 /// The main bundle, fetched at each use.
 std::shared_ptr<const Bundle> mainBundle();
 

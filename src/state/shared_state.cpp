@@ -75,10 +75,11 @@ SharedState& SharedState::operator=(SharedState&& other) noexcept {
 }
 
 SharedState::~SharedState() {
-  // Derived data and the lists may live in the arena: they go first.
+  // Derived data and the lists may live in the arena, which goes with the
+  // members after them: they give their memory back first.
   cache_.reset();
-  songs = std::pmr::vector<Song>();
-  uploads = std::pmr::vector<Upload>();
+  std::pmr::vector<Song>(songs.get_allocator()).swap(songs);
+  std::pmr::vector<Upload>(uploads.get_allocator()).swap(uploads);
 }
 
 std::string SharedState::url() { return appendingComponent(OV::home(), "state.json"); }

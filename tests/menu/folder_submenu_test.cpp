@@ -59,7 +59,7 @@ class FolderSubmenu : public ::testing::Test {
     for (const Ask& ask : built.asks) {
       if (const auto* upload = std::get_if<Ask::Upload>(&ask.value)) {
         EXPECT_EQ(upload->files, std::vector<std::string>{kFile});
-        if (!upload->folder.empty()) targets.push_back(upload->folder);
+        if (!upload->folder.empty()) targets.push_back(upload->folder.str());
       }
     }
     return {render(*built.menu->items.at(0).submenu), targets};

@@ -192,6 +192,37 @@ TEST_F(MenuBuild, ProMakesNoDifference) {
   EXPECT_EQ(render(*build({kSong}, basic).menu), render(*build({kSong}, pro).menu));
 }
 
+// Menus of one state share their upload submenu's items: each menu still
+// numbers them after its own copy item, or without one, and its asks carry
+// its own files; another target or language makes items of their own.
+TEST_F(MenuBuild, MenusOfOneStateNumberAndFillTheirOwnAsks) {
+  SharedState state = signedIn();
+  state.folders = {"/a", "/a/b"};
+  state.uploads = {uploaded(kSong, "/a/Song.wav")};
+  const char* copied =
+      "Copy orvalune Link#0*, Upload to orvalune*[Library#1, ---, a[Upload Here#2, "
+      "---, b#3], ---, New Folder\u2026#4, New Final Folder\u2026#5], ";
+  const char* plain =
+      "Upload to orvalune*[Library#0, ---, a[Upload Here#1, ---, b#2], ---, "
+      "New Folder\u2026#3, New Final Folder\u2026#4], ";
+  for (int round = 0; round < 2; ++round) {
+    const auto song = build({kSong}, state);
+    EXPECT_TRUE(render(*song.menu).starts_with(copied)) << render(*song.menu);
+    EXPECT_EQ(song.asks.at(3), Ask::upload({kSong}, "/a/b"));
+    const auto other = build({kOther}, state);
+    EXPECT_TRUE(render(*other.menu).starts_with(plain)) << render(*other.menu);
+    EXPECT_EQ(other.asks.at(2), Ask::upload({kOther}, "/a/b"));
+    const auto both = build({kSong, kOther}, state);
+    EXPECT_EQ(both.asks.at(2), Ask::upload({kSong, kOther}, "/a/b"));
+  }
+  int elsewhere = 0;
+  const auto built = Menus::build(urls({kSong}), state, icon, &elsewhere, action);
+  testing::expectWellFormed(built, &elsewhere, action);
+  state.lang = "de";
+  EXPECT_TRUE(
+      render(*build({kOther}, state).menu).starts_with("Zu orvalune hochladen*[Mediathek#0"));
+}
+
 TEST_F(MenuBuild, SongTitles) {
   const struct {
     const char* name;

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "platform/bundle.h"
+#include "platform/service.h"
+#include "support/temp_home.h"
 
 namespace ov::platform {
 namespace {
@@ -72,6 +74,28 @@ TEST(MainBundle, HasItsImagesAndNothingOutsideIt) {
   EXPECT_FALSE(bundle->pathForResource("..", "lproj"));
   EXPECT_FALSE(bundle->pathForResource("../resources/de", "lproj"));
   EXPECT_TRUE(bundle->pathForResource("de", "lproj"));
+}
+
+// A host that names its resources folder gets that folder's images and
+// tables, in the languages the locale environment gives the default bundle.
+TEST(MainBundle, OnAFolderTheHostNamesKeepsTheUsersLanguages) {
+  testing::TempHome home;
+  const auto folder = home.path() / "installed";
+  testing::TempHome::write(folder / "Badge.png", "png");
+  testing::TempHome::write(folder / "de.lproj/Localizable.strings",
+                           "\"Library\" = \"Bibliothek\";");
+  testing::TempHome::write(folder / "en.lproj/Localizable.strings", "");
+  ResourcesMainBundle named(folder.string());
+  Installed<MainBundle> installed(named);
+
+  Locale locale({{"LANGUAGE", "fr:de"}, {"LANG", "en_GB.UTF-8"}});
+  auto bundle = mainBundle();
+  EXPECT_EQ(bundle->preferredLocalizations(), (std::vector<std::string>{"de", "en"}));
+  EXPECT_EQ(bundle->localized("Library"), "Bibliothek");
+  auto badge = bundle->image("Badge");
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->path, (folder / "Badge.png").string());
+  EXPECT_FALSE(bundle->image("MenuTile"));  // the default folder has it; this one does not
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The main bundle on Linux: the resources folder installed beside the
-// program, and the user's languages from the locale environment.
+// The main bundle on Linux: a resources folder, by default the one installed
+// beside the program, and the user's languages from the locale environment.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -63,18 +63,15 @@ std::vector<std::string> userLanguages() {
   return out;
 }
 
-class LinuxMainBundle final : public MainBundle {
- public:
-  std::shared_ptr<const Bundle> get() override {
-    return std::make_shared<DirectoryBundle>(resourcesFolder(), userLanguages());
-  }
-};
-
 }  // namespace
+
+std::shared_ptr<const Bundle> ResourcesMainBundle::get() {
+  return std::make_shared<DirectoryBundle>(folder_, userLanguages());
+}
 
 template <>
 MainBundle& platformDefault<MainBundle>() {
-  static LinuxMainBundle bundle;
+  static ResourcesMainBundle bundle(resourcesFolder());
   return bundle;
 }
 

@@ -1,0 +1,39 @@
+// Which folders GNOME Files shows.  Its extension interface has no call for
+// a folder shown or no longer shown; its own D-Bus object
+// org.freedesktop.FileManager1 holds the locations of every window's tabs in
+// the property OpenWindowsWithLocations and announces each change of it.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <set>
+
+#include "nautilus/open_locations.h"
+
+namespace ov::apps {
+
+class ShownFolders {
+ public:
+  /// Reads the property once and then follows its changes, calling
+  /// `changed` on the main loop with what changed each time.
+  explicit ShownFolders(std::function<void(const FolderChanges&)> changed);
+  ~ShownFolders();
+  ShownFolders(const ShownFolders&) = delete;
+  ShownFolders& operator=(const ShownFolders&) = delete;
+
+ private:
+  static void onPropertiesChanged(GDBusConnection*, const char*, const char*, const char*,
+                                  const char*, GVariant* parameters, gpointer self);
+  static void onRead(GObject* bus, GAsyncResult* result, gpointer self);
+  void read();
+  void update(GVariant* windows);
+
+  std::function<void(const FolderChanges&)> changed_;
+  GDBusConnection* bus_ = nullptr;
+  GCancellable* cancellable_ = nullptr;
+  unsigned subscription_ = 0;
+  std::set<platform::FileUrl> shown_;
+};
+
+}  // namespace ov::apps
