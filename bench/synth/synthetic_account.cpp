@@ -66,6 +66,11 @@ void optionalField(Writer& w, Random& random, const char* key, double present, d
   }
 }
 
+// The size of an audio file, from 100 kB to 200 MB.
+std::int64_t fileSize(Random& random) {
+  return 100'000 + static_cast<std::int64_t>(random.below(200'000'000));
+}
+
 // A time stamp of the last few years, with milliseconds.
 double stamp(Random& random) {
   return 1.6e9 + static_cast<double>(random.below(100'000'000)) +
@@ -322,8 +327,7 @@ void Account::Plan::writeSong(Writer& w, std::size_t j) const {
   w.number(stamp(random));
   optionalField(w, random, "link", 0.6, 0.1,
                 [&] { w.string("https://orvalune.example/s/" + names::base62(random, 10)); });
-  optionalField(w, random, "size", 0.5, 0.1,
-                [&] { w.integer(100'000 + static_cast<std::int64_t>(random.below(200'000'000))); });
+  optionalField(w, random, "size", 0.5, 0.1, [&] { w.integer(fileSize(random)); });
   optionalField(w, random, "sha", 0.4, 0.05, [&] { w.string(names::sha(random)); });
   optionalField(w, random, "crc", 0.4, 0.05,
                 [&] { w.unsignedInteger(random.next() & 0xFFFFFFFFu); });
@@ -340,7 +344,7 @@ void Account::Plan::writeUpload(Writer& w, std::size_t i, std::uint32_t variant)
   w.key("file");
   w.string(draw.file);
   w.key("size");
-  w.integer(100'000 + static_cast<std::int64_t>(random.below(200'000'000)));
+  w.integer(fileSize(random));
   const double mtime = stamp(random);
   w.key("mtime");
   w.number(mtime);
