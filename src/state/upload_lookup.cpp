@@ -23,18 +23,27 @@ UploadIndex::UploadIndex(const SharedState& state)
   slots_.assign(size, Slot{});
   earlier_.assign(count, none);
   keys_.resize(count);
+  // First the keys and where each goes, in order; then the table, whose
+  // slots lie all over a few megabytes: the slot of an entry a little ahead
+  // is fetched while this one is placed, so the waits for memory overlap.
+  std::pmr::vector<std::size_t> homes(count, state.memory());
   std::string scratch;
   for (std::size_t i = 0; i < count; ++i) {
-    const Upload& upload = state.uploads[i];
-    std::string_view key = platform::text::nfc(upload.file, scratch);
+    std::string_view key = platform::text::nfc(state.uploads[i].file, scratch);
     if (key.data() == scratch.data()) key = composed_.emplace_back(scratch);
     keys_[i] = key;
-    std::size_t at = home(key);
+    homes[i] = home(key);
+  }
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(&slots_[homes[i + kAhead]], 1);
+    const std::string_view key = keys_[i];
+    std::size_t at = homes[i];
     while (slots_[at].last != none && keys_[slots_[at].last] != key) at = (at + 1) & mask_;
     Slot& slot = slots_[at];
     earlier_[i] = slot.last;
     slot.last = static_cast<std::int32_t>(i);
-    if (!upload.stale.value_or(false)) slot.lastFresh = static_cast<std::int32_t>(i);
+    if (!state.uploads[i].stale.value_or(false)) slot.lastFresh = static_cast<std::int32_t>(i);
   }
 }
 
