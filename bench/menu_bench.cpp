@@ -1,62 +1,72 @@
-// The context menu at account sizes from 20 to 20,000 folders with 200,000
-// songs: a menu once the state's caches are filled, the first menu of a
-// freshly loaded state (which fills them), and one base name.
+// The context menu for one selected file that is on the service: warm (the
+// state's derived data made) and the first one after a new state, at
+// 5,000 folders / 50,000 songs and 20,000 / 200,000, each also with many
+// final folders and with thousands of songs sharing the file's base name.
 #include <benchmark/benchmark.h>
 
-#include "menu/menus.h"
 #include "menu/song_matching.h"
+#include "support/change.h"
+#include "support/finder_fixture.h"
+#include "support/fixture.h"
+#include "support/measure.h"
 
-namespace ov {
+namespace ov::bench {
 namespace {
 
-constexpr std::int64_t kSongs = 200'000;
-const char* const kFile = "/Users/ann/Music/Take 7 (2).wav";
-
-// Folders two levels deep, twenty to an album; songs spread over them, a
-// handful of which match the selected file.
-SharedState account(std::int64_t folders) {
-  SharedState state;
-  state.signedIn = true;
-  state.finals = std::vector<Text>{"/Album 3"};
-  for (std::int64_t i = 0; i < folders; ++i) {
-    const std::string album = "/Album " + std::to_string(i / 20);
-    state.folders.push_back(i % 20 == 0 ? album : album + "/Take " + std::to_string(i % 20));
+// The selected file's folder is shown, as the window it was selected in
+// shows it: a change then reads the new state and its badges there, and the
+// menu comes after.
+struct SelectionShown : FinderFixture {
+  explicit SelectionShown(const synth::Shape& shape) : FinderFixture(shape, 2) {
+    finder().beginObservingDirectory(selectedUrl().deletingLastPathComponent());
   }
-  state.songs.reserve(kSongs);
-  for (std::int64_t i = 0; i < kSongs; ++i) {
-    const std::string name = "Take " + std::to_string(i % 50'000) + (i % 3 ? " v2" : "") + ".wav";
-    state.songs.push_back(Song{"/Album " + std::to_string(i % 1000) + "/" + name, name,
-                               static_cast<double>(i), std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt});
-  }
-  state.uploads.push_back(Upload{kFile, 1, 0, "/Album 1/Take 7.wav", "https://l/1", 0, {}});
-  return state;
+};
+
+FinderFixture& account(const char* shape) {
+  auto& f = fixture<SelectionShown>(shape, *synth::Shape::named(shape));
+  f.use();
+  return f;
 }
 
-const std::vector<platform::FileUrl>& selection() {
-  static const std::vector<platform::FileUrl> urls{platform::FileUrl::fromPath(kFile)};
-  return urls;
+// The menu the host asks for: the selected items' (kind 0).
+bool opened(FinderSync& finder) {
+  auto menu = finder.menu(0);
+  return menu && !menu->items.empty();
 }
 
-void BM_Menu(benchmark::State& run) {
-  const SharedState state = account(run.range(0));
-  Menus::build(selection(), state, nullptr, "run:");  // fills the caches
-  for (auto _ : run) benchmark::DoNotOptimize(Menus::build(selection(), state, nullptr, "run:"));
+void BM_MenuWarm(benchmark::State& run, const char* shape) {
+  FinderSync& finder = account(shape).finder();
+  if (!opened(finder)) run.SkipWithError("no menu for the selected file");
+  for (auto _ : run) benchmark::DoNotOptimize(finder.menu(0));
+  run.counters["asks"] = static_cast<double>(finder.targets().size());
 }
-BENCHMARK(BM_Menu)->Arg(20)->Arg(20'000)->Unit(benchmark::kMicrosecond);
 
-void BM_FirstMenuOfAState(benchmark::State& run) {
-  const SharedState source = account(run.range(0));
-  std::optional<SharedState> state;
+void BM_MenuFirst(benchmark::State& run, const char* shape) {
+  FinderFixture& f = account(shape);
   for (auto _ : run) {
-    run.PauseTiming();
-    state.reset();  // the last copy and its caches go outside the timing
-    state.emplace(source);
-    run.ResumeTiming();
-    benchmark::DoNotOptimize(Menus::build(selection(), *state, nullptr, "run:"));
+    f.nextVariant();
+    completeChange(f.finder());
+    const auto start = Clock::now();
+    const bool ok = opened(f.finder());
+    const auto end = Clock::now();
+    if (!ok) {
+      run.SkipWithError("no menu for the selected file");
+      break;
+    }
+    run.SetIterationTime(seconds(end - start));
   }
 }
-BENCHMARK(BM_FirstMenuOfAState)->Arg(20)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+#define OV_MENU(shape, name)                                         \
+  BENCHMARK_CAPTURE(BM_MenuWarm, shape, name)->Apply(RepeatedQuick); \
+  BENCHMARK_CAPTURE(BM_MenuFirst, shape, name)->Apply(RepeatedSlow)
+
+OV_MENU(large, "large");
+OV_MENU(large_finals, "large-finals");
+OV_MENU(large_samebase, "large-samebase");
+OV_MENU(xlarge, "xlarge");
+OV_MENU(xlarge_finals, "xlarge-finals");
+OV_MENU(xlarge_samebase, "xlarge-samebase");
 
 void BM_BaseName(benchmark::State& run) {
   for (auto _ : run) benchmark::DoNotOptimize(OV::base("My_Song - v2 (3).WAV"));
@@ -64,4 +74,4 @@ void BM_BaseName(benchmark::State& run) {
 BENCHMARK(BM_BaseName);
 
 }  // namespace
-}  // namespace ov
+}  // namespace ov::bench

@@ -33,6 +33,9 @@ class ChildProcess {
       const std::string& needle, std::vector<std::string>* skipped = nullptr,
       std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+  /// The child's process id.
+  int pid() const { return pid_; }
+
   /// Everything on standard error so far.
   std::string errors();
 

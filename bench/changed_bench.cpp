@@ -1,0 +1,76 @@
+// A change notification with the account's shown folders open, where the
+// state file really changes from one iteration to the next (one save of
+// the companion app apart).  The time to completion, and apart: the work
+// on the worker (read, parse, index, the new badge set), the main thread's
+// part (hand the load over, swap the state in, send the badge difference),
+// the badge set alone, and the menus' data the worker builds afterwards.
+#include <benchmark/benchmark.h>
+
+#include "finder/badge_set.h"
+#include "support/change.h"
+#include "support/finder_fixture.h"
+#include "support/fixture.h"
+#include "support/measure.h"
+
+namespace ov::bench {
+namespace {
+
+using benchmark::Counter;
+
+// The extension with every shown folder open and their files badged.
+struct ShownFolders : FinderFixture {
+  explicit ShownFolders(const synth::Shape& shape) : FinderFixture(shape, 2) {
+    showFolders();
+    completeChange(finder());
+  }
+};
+
+void BM_Changed(benchmark::State& run, const char* shape) {
+  auto& f = fixture<ShownFolders>(shape, *synth::Shape::named(shape));
+  f.use();
+  auto& background = f.background();
+  const std::vector<platform::FileUrl> shown(f.finder().watched().begin(),
+                                             f.finder().watched().end());
+  double onWorker = 0, onMain = 0, badgeSets = 0, menuData = 0;
+  std::size_t calls = 0;
+  for (auto _ : run) {
+    f.nextVariant();
+    const std::size_t before = f.controller().on + f.controller().off;
+    const auto start = Clock::now();
+    f.finder().changed();
+    const auto handed = Clock::now();
+    const bool worked = background.runWork();
+    const auto loaded = Clock::now();
+    background.deliver();
+    const auto end = Clock::now();
+    if (!worked || f.finder().loading()) {
+      run.SkipWithError("the change did not load the state on the worker");
+      break;
+    }
+    run.SetIterationTime(seconds(end - start));
+    onMain += seconds(handed - start) + seconds(end - loaded);
+    onWorker += seconds(loaded - handed);
+    calls += f.controller().on + f.controller().off - before;
+
+    const auto menusStart = Clock::now();
+    background.finish();
+    menuData += seconds(Clock::now() - menusStart);
+    // The badge set alone, on the new state with what it needs prepared.
+    const auto setStart = Clock::now();
+    const auto set = badgeSet(f.finder().state(), shown);
+    badgeSets += seconds(Clock::now() - setStart);
+    if (set.size() != f.finder().badged().size()) run.SkipWithError("the badge set differs");
+  }
+  run.counters["worker_ms"] = Counter(onWorker * 1e3, Counter::kAvgIterations);
+  run.counters["main_ms"] = Counter(onMain * 1e3, Counter::kAvgIterations);
+  run.counters["badge_set_ms"] = Counter(badgeSets * 1e3, Counter::kAvgIterations);
+  run.counters["menu_data_ms"] = Counter(menuData * 1e3, Counter::kAvgIterations);
+  run.counters["badge_calls"] = Counter(static_cast<double>(calls), Counter::kAvgIterations);
+  run.counters["badged"] = static_cast<double>(f.finder().badged().size());
+  if (f.finder().badged().empty()) run.SkipWithError("nothing is badged in the shown folders");
+}
+BENCHMARK_CAPTURE(BM_Changed, medium, "medium")->Apply(RepeatedSlow)->Iterations(10);
+BENCHMARK_CAPTURE(BM_Changed, large, "large")->Apply(RepeatedSlow);
+
+}  // namespace
+}  // namespace ov::bench

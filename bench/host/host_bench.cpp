@@ -1,0 +1,395 @@
+// ov_bench_host: the host stand-in measured end to end on the session bus it
+// runs on (start it under dbus-run-session).  A synthetic account is saved
+// and its shown folders opened; then, for several saves of the companion
+// app, the state file is replaced atomically and the change notification
+// posted, and the host's lines are timed: from the notification to the last
+// badge call, how long the main loop stayed busy (pings answered late), and
+// the host's peak memory.  Every badge call is checked against what the
+// extension object gives when run serially in this process.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "floors/json_walk.h"
+#include "host/host_session.h"
+#include "platform/controller.h"
+#include "platform/fake/immediate_background.h"
+#include "platform/fake/recording_notifications.h"
+#include "platform/json_writer.h"
+#include "platform/notifications.h"
+#include "platform/service.h"
+#include "state/ov.h"
+#include "support/bench_home.h"
+#include "support/change.h"
+#include "synth/synthetic_account.h"
+
+namespace ov::bench {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr const char* kProgram = "ov_bench_host";
+
+struct Options {
+  std::string shape = "large";
+  std::uint32_t cycles = 4;
+  std::string out;
+  std::string bin;
+};
+
+// A failure ends the run; thrown, so that the host and the threads that
+// serve it are stopped on the way out.
+struct Failure {
+  std::string message;
+};
+
+[[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
+
+std::string ownFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path();
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  options.bin = ownFolder();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc)
+      fail("usage: ov_bench_host [--size SHAPE] [--cycles N] [--out FILE] [--bin DIR]");
+    const std::string value = argv[++i];
+    if (arg == "--size") {
+      options.shape = value;
+    } else if (arg == "--cycles") {
+      options.cycles = static_cast<std::uint32_t>(std::stoul(value));
+    } else if (arg == "--out") {
+      options.out = value;
+    } else if (arg == "--bin") {
+      options.bin = value;
+    } else {
+      fail("unknown option " + arg);
+    }
+  }
+  if (options.cycles == 0) fail("say at least one change cycle");
+  return options;
+}
+
+// Records the badge calls as the host would print them.
+class BadgeRecorder final : public platform::Controller {
+ public:
+  void setDirectoryURLs(const std::vector<platform::FileUrl>&) override {}
+  void setBadgeImage(const platform::Image&, const std::string&, const std::string&) override {}
+  void setBadgeIdentifier(const std::string& id, const platform::FileUrl& url) override {
+    calls.push_back({id, url.text()});
+  }
+  std::optional<std::vector<platform::FileUrl>> selectedItemURLs() override { return {}; }
+  std::vector<BadgeCall> calls;
+};
+
+// The badge calls of the first change (the saved state, every shown file
+// badged) and of each later save, as the extension object gives them when
+// it runs alone in this process.
+std::vector<std::vector<BadgeCall>> serialCalls(const synth::Account& account, BenchHome& home,
+                                                std::uint32_t cycles) {
+  BadgeRecorder controller;
+  platform::fake::RecordingNotificationCenter center;
+  platform::Installed<platform::Controller> installedController(controller);
+  platform::Installed<platform::NotificationCenter> installedCenter(center);
+  // Every job at once, in order: the object as if it had no worker.
+  platform::fake::ImmediateBackground background;
+  platform::Installed<platform::Background> installedBackground(background);
+  home.install(0);
+  FinderSync finder;
+  for (const auto& folder : account.shownFolders()) {
+    finder.beginObservingDirectory(platform::FileUrl::fromPath(folder, true));
+  }
+  std::vector<std::vector<BadgeCall>> calls;
+  for (std::uint32_t cycle = 0; cycle <= cycles; ++cycle) {
+    if (cycle) home.install(cycle);
+    controller.calls.clear();
+    completeChange(finder);
+    std::sort(controller.calls.begin(), controller.calls.end());
+    calls.push_back(std::move(controller.calls));
+  }
+  return calls;
+}
+
+// The floor of a change: reading the new file at all.  Taken just before
+// each change, so that it meets the machine as the change will.
+double floorMilliseconds(const std::string& path) {
+  double best = 1e300;
+  for (int i = 0; i < 2; ++i) {
+    const auto start = Clock::now();
+    if (!walkJsonFile(path)) fail("the state file is not JSON: " + path);
+    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+double maxDelay(const std::vector<double>& delays) {
+  return delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end());
+}
+
+struct Cycle {
+  double floor = 0;  // ms: the floor of the state file of this change
+  std::size_t lines = 0;
+  double notifyToLastBadge = 0;  // ms; 0 when the cycle changed no badge
+  double blocked = 0;            // ms: the longest a ping waited
+  // The host's main thread from the notification to the sync after it:
+  // its own work (its CPU time less what answering the pings took), and
+  // how long it was ready to run but had no CPU.
+  double mainWork = 0;
+  double mainWaiting = 0;
+  long peakKiB = 0;
+};
+
+// What answering one ping costs the host's main thread, in milliseconds.
+double pingCost = 0;
+
+// One change: the state file is already in place; the notification goes
+// out and the host's badge calls are read until there are as many as the
+// serial run gave, then checked against them.
+Cycle change(HostSession& host, const std::vector<BadgeCall>& expected, std::uint32_t index) {
+  host.takeDelays();
+  Cycle cycle;
+  const auto before = mainThreadTimes(host.pid());
+  const auto posted = Clock::now();
+  platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
+  std::vector<BadgeCall> seen;
+  Clock::time_point last = posted;
+  while (seen.size() < expected.size()) {
+    auto line = host.next(std::chrono::seconds(120));
+    if (!line)
+      fail("change " + std::to_string(index) + ": " + std::to_string(seen.size()) + " of " +
+           std::to_string(expected.size()) + " badge calls came");
+    if (!line->badge) continue;
+    seen.push_back(*line->badge);
+    last = line->at;
+  }
+  auto rest = host.sync("change-" + std::to_string(index), std::chrono::seconds(120));
+  if (!rest) fail("change " + std::to_string(index) + ": no answer to the sync");
+  for (const auto& line : *rest) {
+    if (line.badge) seen.push_back(*line.badge);
+  }
+  std::sort(seen.begin(), seen.end());
+  if (seen != expected) {
+    fail("change " + std::to_string(index) + ": the host made " + std::to_string(seen.size()) +
+         " badge calls that differ from the " + std::to_string(expected.size()) +
+         " of the serial run");
+  }
+  cycle.lines = seen.size();
+  if (!expected.empty()) {
+    cycle.notifyToLastBadge = std::chrono::duration<double, std::milli>(last - posted).count();
+  }
+  const auto after = mainThreadTimes(host.pid());
+  const auto delays = host.takeDelays();
+  cycle.blocked = maxDelay(delays);
+  if (before && after) {
+    const double pings = pingCost * static_cast<double>(delays.size());
+    cycle.mainWork = std::max(0.0, after->running - before->running - pings);
+    cycle.mainWaiting = after->waiting - before->waiting;
+  }
+  cycle.peakKiB = peakMemoryKiB(host.pid()).value_or(0);
+  return cycle;
+}
+
+void writeCycle(platform::json::Writer& w, const Cycle& cycle) {
+  w.beginObject();
+  w.key("floor_walk_ms");
+  w.number(cycle.floor);
+  w.key("badge_calls");
+  w.integer(static_cast<std::int64_t>(cycle.lines));
+  w.key("notify_to_last_badge_ms");
+  w.number(cycle.notifyToLastBadge);
+  w.key("blocked_ms");
+  w.number(cycle.blocked);
+  w.key("main_work_ms");
+  w.number(cycle.mainWork);
+  w.key("main_waiting_ms");
+  w.number(cycle.mainWaiting);
+  w.key("peak_kib");
+  w.integer(cycle.peakKiB);
+  w.endObject();
+}
+
+int run(const Options& options) {
+  if (!::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    fail("no session bus: run it as dbus-run-session -- ov_bench_host ...");
+  }
+  auto shape = synth::Shape::named(options.shape);
+  if (!shape) fail("unknown size \"" + options.shape + "\"");
+  const synth::Account account(*shape);
+  BenchHome home;
+  home.use();
+  for (std::uint32_t variant = 0; variant <= options.cycles; ++variant) {
+    home.keep(variant, account.json(variant));
+  }
+  const auto expected = serialCalls(account, home, options.cycles);
+  home.install(0);
+  const auto fileBytes = std::filesystem::file_size(home.stateFile());
+
+  const std::map<std::string, std::string> env{
+      {"HOME", home.path().string()}, {"LANG", "C.UTF-8"}, {"LANGUAGE", ""}, {"LC_ALL", ""}};
+  const auto started = Clock::now();
+  HostSession host(options.bin + "/orvalune-finder", env);
+  for (;;) {
+    auto line = host.next(std::chrono::seconds(120));
+    if (!line) fail("the host did not start: " + host.errors());
+    if (line->text == R"({"event":"ready"})") break;
+  }
+  const double startup = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  const long startupKiB = peakMemoryKiB(host.pid()).value_or(0);
+  for (const auto& folder : account.shownFolders()) {
+    platform::json::Writer w;
+    w.beginObject();
+    w.key("msg");
+    w.string("begin");
+    w.key("url");
+    w.string(platform::FileUrl::fromPath(folder, true).text());
+    w.endObject();
+    host.send(w.text());
+  }
+  if (!host.sync("shown", std::chrono::seconds(60))) fail("the host did not open the folders");
+
+  // The first post connects to the bus; that is not the host's time.  The
+  // host does not observe the look notification.
+  platform::shared<platform::NotificationCenter>().post(std::string(OV::look()));
+  host.startPinging();
+  std::this_thread::sleep_for(milliseconds(100));
+  host.takeDelays();
+  const auto idleBefore = mainThreadTimes(host.pid());
+  std::this_thread::sleep_for(milliseconds(400));
+  const auto idleAfter = mainThreadTimes(host.pid());
+  const auto idleDelays = host.takeDelays();
+  if (idleDelays.empty()) fail("the host answered no ping");
+  const double idle = maxDelay(idleDelays);
+  if (idleBefore && idleAfter) {
+    pingCost = (idleAfter->running - idleBefore->running) / static_cast<double>(idleDelays.size());
+  }
+  std::vector<Cycle> cycles;
+  for (std::uint32_t index = 0; index <= options.cycles; ++index) {
+    double floor = 0;
+    if (index) {
+      home.install(index);
+      floor = floorMilliseconds(home.stateFile().string());
+    }
+    cycles.push_back(change(host, expected[index], index));
+    cycles.back().floor = floor;
+  }
+  // The figures stand even when the host fails as it ends; the failure is
+  // reported after them.
+  const auto status = host.finish();
+
+  // The first change badges every shown file from none, without a reload;
+  // the saves after it are the figures.
+  std::vector<double> notify;
+  double blocked = 0, floor = 1e300, mainWork = 0;
+  for (std::size_t i = 1; i < cycles.size(); ++i) {
+    if (cycles[i].lines) notify.push_back(cycles[i].notifyToLastBadge);
+    blocked = std::max(blocked, cycles[i].blocked);
+    floor = std::min(floor, cycles[i].floor);
+    mainWork = std::max(mainWork, cycles[i].mainWork);
+  }
+  std::sort(notify.begin(), notify.end());
+
+  platform::json::Writer w;
+  w.beginObject();
+  w.key("shape");
+  w.string(options.shape);
+  w.key("file_bytes");
+  w.integer(static_cast<std::int64_t>(fileBytes));
+  w.key("badged");
+  w.integer(static_cast<std::int64_t>(expected.front().size()));
+  w.key("floor_walk_ms");
+  w.number(floor);
+  w.key("startup_ms");
+  w.number(startup);
+  w.key("idle_ping_ms");
+  w.number(idle);
+  w.key("peak_startup_kib");
+  w.integer(startupKiB);
+  w.key("peak_after_kib");
+  w.integer(cycles.back().peakKiB);
+  w.key("notify_to_last_badge_ms_min");
+  w.number(notify.empty() ? 0 : notify.front());
+  w.key("notify_to_last_badge_ms_median");
+  w.number(notify.empty() ? 0 : notify[notify.size() / 2]);
+  w.key("blocked_ms_max");
+  w.number(blocked);
+  w.key("main_work_ms_max");
+  w.number(mainWork);
+  w.key("ping_cost_ms");
+  w.number(pingCost);
+  w.key("first_change_main_work_ms");
+  w.number(cycles.front().mainWork);
+  w.key("first_change_calls");
+  w.integer(static_cast<std::int64_t>(cycles.front().lines));
+  w.key("first_change_blocked_ms");
+  w.number(cycles.front().blocked);
+  w.key("first_change");
+  writeCycle(w, cycles.front());
+  w.key("cycles");
+  w.beginArray();
+  for (std::size_t i = 1; i < cycles.size(); ++i) writeCycle(w, cycles[i]);
+  w.endArray();
+  w.endObject();
+  if (!w.ok()) fail("a figure is not a number");
+
+  std::printf("%s: %s state of %.1f MB, %zu files badged in %zu shown folders\n", kProgram,
+              options.shape.c_str(), static_cast<double>(fileBytes) / 1e6, expected.front().size(),
+              account.shownFolders().size());
+  std::printf("  start-up %.0f ms, peak memory %.0f MB after start-up, %.0f MB after %u changes\n",
+              startup, startupKiB / 1024.0, cycles.back().peakKiB / 1024.0, options.cycles);
+  const auto describe = [](const Cycle& cycle) {
+    std::printf(
+        "%zu badge calls, last after %.1f ms; loop busy up to %.1f ms, main thread's work "
+        "%.1f ms, waiting for a CPU %.1f ms",
+        cycle.lines, cycle.notifyToLastBadge, cycle.blocked, cycle.mainWork, cycle.mainWaiting);
+  };
+  std::printf("  first change: ");
+  describe(cycles.front());
+  std::printf("\n");
+  for (std::size_t i = 1; i < cycles.size(); ++i) {
+    std::printf("  save %zu: ", i);
+    describe(cycles[i]);
+    std::printf("; floor %.1f ms\n", cycles[i].floor);
+  }
+  std::printf(
+      "  floor: simdjson parse and walk of the new file; idle: pings waited up to %.1f ms and "
+      "cost %.3f ms each\n",
+      idle, pingCost);
+  if (!options.out.empty()) {
+    std::ofstream out(options.out, std::ios::trunc);
+    out << w.text() << "\n";
+    if (!out.flush()) fail("cannot write " + options.out);
+  }
+  if (!status) {
+    fail("the host did not end within 30 s of its input closing, after " +
+         std::to_string(options.cycles) + " changes; it was killed");
+  }
+  if (*status != 0) {
+    fail("the host ended with status " + std::to_string(*status) + " after " +
+         std::to_string(options.cycles) + " changes; it said: \"" + host.errors() + "\"");
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace ov::bench
+
+int main(int argc, char** argv) {
+  try {
+    return ov::bench::run(ov::bench::parse(argc, argv));
+  } catch (const ov::bench::Failure& failure) {
+    std::fprintf(stderr, "%s: %s\n", ov::bench::kProgram, failure.message.c_str());
+    return 1;
+  }
+}

@@ -1,0 +1,133 @@
+#include "report/results.h"
+
+#include <vector>
+
+#include "platform/json.h"
+
+namespace ov::bench {
+namespace {
+
+using platform::json::Value;
+
+}  // namespace
+
+// The settings are the parts with a ":" and the words Google Benchmark adds.
+std::string runName(std::string_view name) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    const std::string_view part = name.substr(start, slash - start);
+    if (part.find(':') == std::string_view::npos && part != "manual_time" && part != "real_time") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    start = slash + 1;
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<double> seconds(double value, std::string_view unit) {
+  if (unit == "ns") return value * 1e-9;
+  if (unit == "us") return value * 1e-6;
+  if (unit == "ms") return value * 1e-3;
+  if (unit == "s") return value;
+  return std::nullopt;
+}
+
+std::string text(const Value& object, const char* key) {
+  auto value = object.field(key);
+  auto s = value ? value->string() : std::nullopt;
+  return s ? std::string(*s) : std::string();
+}
+
+}  // namespace
+
+bool Results::addBenchmarks(std::string_view json, std::string& error) {
+  platform::json::Document document;
+  auto root = document.parse(json);
+  auto list = root ? root->field("benchmarks") : std::nullopt;
+  if (!list || list->kind() != Value::Kind::array) {
+    error = "not the JSON output of Google Benchmark";
+    return false;
+  }
+  // Per run: its "min" aggregate when it has one, else its least iteration.
+  std::map<std::string, std::pair<bool, std::map<std::string, double>>> runs;
+  list->forEach([&](const Value& entry) {
+    auto failed = entry.field("error_occurred");
+    if (failed && failed->boolean().value_or(false)) return true;
+    const std::string type = text(entry, "run_type");
+    const std::string aggregate = text(entry, "aggregate_name");
+    if (type == "aggregate" && aggregate != "min") return true;
+    auto time = entry.field("real_time");
+    auto value = time ? time->number() : std::nullopt;
+    auto secs = value ? seconds(*value, text(entry, "time_unit")) : std::nullopt;
+    if (!secs) return true;
+    const std::string run =
+        runName(text(entry, "run_name").empty() ? text(entry, "name") : text(entry, "run_name"));
+    auto& [fromMin, figures] = runs[run];
+    const bool isMin = type == "aggregate";
+    if (fromMin && !isMin) return true;
+    if (!isMin && figures.count("") && figures[""] <= *secs) return true;
+    fromMin = isMin;
+    figures.clear();
+    figures[""] = *secs;
+    // Counters are the other numbers of the entry.
+    static const char* const kCounters[] = {
+        "load_ms",      "first_lookup_ms", "walk_ms",     "nlohmann_ms", "worker_ms", "main_ms",
+        "badge_set_ms", "menu_data_ms",    "badge_calls", "badged",      "uploads",   "asks",
+        "stat_us",      "atomic_write_us"};
+    for (const char* counter : kCounters) {
+      auto field = entry.field(counter);
+      if (auto number = field ? field->number() : std::nullopt) figures[counter] = *number;
+    }
+    return true;
+  });
+  for (const auto& [run, entry] : runs) {
+    for (const auto& [counter, value] : entry.second) {
+      values_["bench:" + run + (counter.empty() ? "" : "#" + counter)] = value;
+    }
+  }
+  return true;
+}
+
+bool Results::addHost(std::string_view json, std::string& error) {
+  platform::json::Document document;
+  auto root = document.parse(json);
+  if (!root || root->kind() != Value::Kind::object) {
+    error = "not the JSON output of ov_bench_host";
+    return false;
+  }
+  static const char* const kFields[] = {"file_bytes",
+                                        "badged",
+                                        "floor_walk_ms",
+                                        "startup_ms",
+                                        "idle_ping_ms",
+                                        "peak_startup_kib",
+                                        "peak_after_kib",
+                                        "blocked_ms_max",
+                                        "notify_to_last_badge_ms_min",
+                                        "notify_to_last_badge_ms_median",
+                                        "first_change_calls",
+                                        "first_change_blocked_ms",
+                                        "main_work_ms_max",
+                                        "first_change_main_work_ms"};
+  for (const char* name : kFields) {
+    auto field = root->field(name);
+    if (auto number = field ? field->number() : std::nullopt)
+      values_["host:" + std::string(name)] = *number;
+  }
+  if (auto cycles = root->field("cycles"))
+    values_["host:cycles"] = static_cast<double>(cycles->size());
+  return true;
+}
+
+std::optional<double> Results::get(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace ov::bench
