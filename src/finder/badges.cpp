@@ -4,6 +4,7 @@
 
 #include "finder/badge_set.h"
 #include "finder/finder_sync.h"
+#include "platform/background.h"
 #include "platform/controller.h"
 #include "platform/service.h"
 #include "state/ov.h"
@@ -102,15 +103,14 @@ void FinderSync::requestBadgeIdentifier(const FileUrl& url) {
   badged_.insert(std::move(standard));
 }
 
-void FinderSync::sendBadges(std::unordered_set<FileUrl> next) {
+void FinderSync::sendBadges(const std::vector<FileUrl>& on, const std::vector<FileUrl>& off,
+                            std::unordered_set<FileUrl> next) {
   auto& controller = platform::shared<platform::Controller>();
-  for (const FileUrl& url : next) {
-    if (!badged_.count(url)) controller.setBadgeIdentifier("on", url);
-  }
-  for (const FileUrl& url : badged_) {
-    if (!next.count(url)) controller.setBadgeIdentifier("", url);
-  }
-  badged_ = std::move(next);
+  for (const FileUrl& url : on) controller.setBadgeIdentifier("on", url);
+  for (const FileUrl& url : off) controller.setBadgeIdentifier("", url);
+  // The old set goes on the worker: tens of thousands of URLs to free.
+  std::swap(badged_, next);
+  platform::shared<platform::Background>().start([old = std::move(next)] {}, [] {});
 }
 
 }  // namespace ov

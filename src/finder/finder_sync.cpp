@@ -34,7 +34,10 @@ struct FinderSync::Loaded {
   std::optional<platform::Date> stamp;
   std::shared_ptr<const SharedState> state;
   bool forChange = false;
-  std::unordered_set<FileUrl> next;  // for a change: the files to carry the badge
+  // For a change: the files to carry the badge, and how that differs from
+  // the badged set.
+  std::unordered_set<FileUrl> next;
+  std::vector<FileUrl> on, off;
 };
 
 FinderSync::FinderSync()
@@ -115,17 +118,26 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
   // Calls wait while the load is in flight, so the shown folders cannot
   // change meanwhile, and the state in use is needed no more: it goes before
   // the new one comes, and off the main thread.
+  // The badged set does not change either, so the worker may read it and
+  // work out the difference: the main thread then only sends it.
   std::vector<FileUrl> shown;
   if (forChange) shown.assign(watched_.begin(), watched_.end());
   shared<platform::Background>().start(
-      [loaded, stamp, shown = std::move(shown), old = std::move(state_)]() mutable {
+      [loaded, stamp, shown = std::move(shown), old = std::move(state_), badged = &badged_]() mutable {
         old.reset();
         loaded->stamp = stamp ? *stamp : stateDate();
         loaded->state = SharedState::load();
         // What badges ask of the state is built here, so that the main
         // thread finds it ready.
         prepareBadges(*loaded->state);
-        if (loaded->forChange) loaded->next = badgeSet(*loaded->state, shown);
+        if (!loaded->forChange) return;
+        loaded->next = badgeSet(*loaded->state, shown);
+        for (const FileUrl& url : loaded->next) {
+          if (!badged->count(url)) loaded->on.push_back(url);
+        }
+        for (const FileUrl& url : *badged) {
+          if (!loaded->next.count(url)) loaded->off.push_back(url);
+        }
       },
       [self = std::weak_ptr<FinderSync*>(self_), loaded] {
         if (auto alive = self.lock()) (*alive)->apply(*loaded);
@@ -136,7 +148,7 @@ void FinderSync::apply(Loaded& loaded) {
   loading_ = false;
   stamp_ = loaded.stamp;
   state_ = std::move(loaded.state);
-  if (loaded.forChange) sendBadges(std::move(loaded.next));
+  if (loaded.forChange) sendBadges(loaded.on, loaded.off, std::move(loaded.next));
   // What menus ask of the state is built next on the worker, after the
   // badges went out; a menu that comes sooner builds what it needs itself.
   shared<platform::Background>().start(

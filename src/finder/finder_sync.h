@@ -109,7 +109,9 @@ class FinderSync {
   void apply(Loaded& loaded);
   // Gives "on" to the new members of the badge set and "" to those that
   // left it, then keeps it as `badged`.
-  void sendBadges(std::unordered_set<platform::FileUrl> next);
+  void sendBadges(const std::vector<platform::FileUrl>& on,
+                  const std::vector<platform::FileUrl>& off,
+                  std::unordered_set<platform::FileUrl> next);
   // Runs the calls that waited, until one of them starts another load, or
   // one that needs the state finds the file rewritten and starts one.
   void drain();

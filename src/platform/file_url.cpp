@@ -80,7 +80,8 @@ FileUrl FileUrl::fromPath(std::string_view path, bool directory) {
 }
 
 FileUrl FileUrl::canonical(std::string path) {
-  std::string text = "file://" + url::escape(path, kPathAllowed);
+  std::string text = url::escape(path, kPathAllowed);
+  text.insert(0, "file://");
   return FileUrl(std::move(text), std::move(path));
 }
 

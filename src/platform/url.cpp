@@ -46,6 +46,29 @@ bool delimitersInPlace(std::string_view text, std::size_t schemeSize) {
 
 }  // namespace
 
+// A table of the bytes kept as they are, then one pass: file URLs are made
+// for every badge of a shown folder, so this runs thousands of times a change.
+std::string escape(std::string_view bytes, std::string_view allowed) {
+  bool keep[256] = {};
+  for (unsigned c = 'a'; c <= 'z'; ++c) keep[c] = keep[c - 32] = true;
+  for (unsigned c = '0'; c <= '9'; ++c) keep[c] = true;
+  for (unsigned char c : std::string_view("-._~")) keep[c] = true;
+  for (unsigned char c : allowed) keep[c] = c != 0;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4 + 8);
+  for (unsigned char c : bytes) {
+    if (keep[c]) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::optional<Parts> parse(std::string_view text) {
   for (const char c : text) {
     if (!inAlphabet(c)) return std::nullopt;

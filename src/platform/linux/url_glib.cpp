@@ -41,24 +41,6 @@ std::optional<Parts> split(std::string_view text) {
   return parts;
 }
 
-std::string escape(std::string_view bytes, std::string_view allowed) {
-  const std::string reserved(allowed);
-  // GUri finds a NUL byte in every set of allowed characters (its C string
-  // ends in one) and copies it raw, which would cut the text short.  So the
-  // NULs are escaped here and GUri escapes what lies between them.
-  std::string out;
-  for (;;) {
-    const std::size_t nul = bytes.find('\0');
-    const std::string_view piece = bytes.substr(0, nul);
-    char* escaped = g_uri_escape_bytes(reinterpret_cast<const guint8*>(piece.data()), piece.size(),
-                                       reserved.c_str());
-    out += take(escaped).value_or("");
-    if (nul == std::string_view::npos) return out;
-    out += "%00";
-    bytes.remove_prefix(nul + 1);
-  }
-}
-
 std::optional<std::string> unescape(std::string_view text) {
   GBytes* bytes =
       g_uri_unescape_bytes(text.data(), static_cast<gssize>(text.size()), nullptr, nullptr);
