@@ -95,12 +95,13 @@ std::unordered_set<FileUrl> badgeSet(const SharedState& state, const std::vector
 void FinderSync::requestBadgeIdentifier(const FileUrl& url) {
   if (!OV::isAudio(url)) return;
   settle();
-  // What onOrvalune does, with the standardised URL made once for the
-  // lookup and for `badged`.
-  FileUrl standard = url.standardized();
-  if (!refresh()->confirmedAt(standard.path())) return;
+  // What onOrvalune does, with the standardised URL made at most once for
+  // the lookup and for `badged`, and not at all when the host's is.
+  std::optional<FileUrl> made;
+  const FileUrl& standard = url.isStandard() ? url : made.emplace(url.standardized());
+  if (!refresh()->confirmedAt(standard.pathView())) return;
   platform::shared<platform::Controller>().setBadgeIdentifier("on", url);
-  badged_.insert(std::move(standard));
+  if (!badged_.count(standard)) badged_.insert(standard);
 }
 
 void FinderSync::sendBadges(const std::vector<FileUrl>& on, const std::vector<FileUrl>& off,

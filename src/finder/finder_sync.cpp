@@ -21,8 +21,8 @@ using platform::shared;
 namespace {
 
 // The modification date of the state file, or nothing when it has none.
-std::optional<platform::Date> stateDate() {
-  if (auto attributes = shared<platform::FileSystem>().attributes(SharedState::url())) {
+std::optional<platform::Date> stateDate(const std::string& file) {
+  if (auto attributes = shared<platform::FileSystem>().attributes(file)) {
     return attributes->modified;
   }
   return std::nullopt;
@@ -41,7 +41,9 @@ struct FinderSync::Loaded {
 };
 
 FinderSync::FinderSync()
-    : state_(std::make_shared<const SharedState>()), self_(std::make_shared<FinderSync*>(this)) {
+    : state_(std::make_shared<const SharedState>()),
+      self_(std::make_shared<FinderSync*>(this)),
+      stateFile_(SharedState::url()) {
   auto& controller = shared<platform::Controller>();
   // The start-up volume and every mounted volume.
   controller.setDirectoryURLs({FileUrl::fromPath("/", true), FileUrl::fromPath("/Volumes", true)});
@@ -68,7 +70,7 @@ FinderSync::~FinderSync() {
 
 std::shared_ptr<const SharedState> FinderSync::refresh() {
   settle();
-  const std::optional<platform::Date> current = stateDate();
+  const std::optional<platform::Date> current = stateDate(stateFile_);
   // Any difference counts, an older date as much as a newer one.
   if (current != stamp_) {
     stamp_ = current;
@@ -101,7 +103,7 @@ void FinderSync::whenReady(std::function<void()> call, Needs needs) {
 }
 
 bool FinderSync::loadIfStale() {
-  std::optional<platform::Date> current = stateDate();
+  std::optional<platform::Date> current = stateDate(stateFile_);
   if (current == stamp_) return false;
   startLoad(/*forChange=*/false, current);
   return true;
@@ -123,9 +125,10 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
   std::vector<FileUrl> shown;
   if (forChange) shown.assign(watched_.begin(), watched_.end());
   shared<platform::Background>().start(
-      [loaded, stamp, shown = std::move(shown), old = std::move(state_), badged = &badged_]() mutable {
+      [loaded, stamp, shown = std::move(shown), old = std::move(state_), badged = &badged_,
+       file = stateFile_]() mutable {
         old.reset();
-        loaded->stamp = stamp ? *stamp : stateDate();
+        loaded->stamp = stamp ? *stamp : stateDate(file);
         loaded->state = SharedState::load();
         // What badges ask of the state is built here, so that the main
         // thread finds it ready.

@@ -128,6 +128,10 @@ class FinderSync {
   // Lets a notification that arrives after the object is gone find nothing
   // to call, since the subscription outlives it.
   std::shared_ptr<FinderSync*> self_;
+  // Where the state file is: asked of the platform once, since every badge
+  // request looks at the file's date and the home of a running process
+  // does not move.
+  const std::string stateFile_;
 };
 
 }  // namespace ov

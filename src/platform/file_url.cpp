@@ -54,7 +54,9 @@ std::optional<FileUrl> FileUrl::parse(std::string_view text) {
   if (parts->path.empty() || parts->path.front() != '/') return std::nullopt;
   auto path = url::unescape(parts->path);
   if (!path || path->find('\0') != std::string::npos) return std::nullopt;
-  return FileUrl(std::string(text), std::move(*path));
+  const bool standard =
+      removeDotSegments(*path) == *path && text == "file://" + url::escape(*path, kPathAllowed);
+  return FileUrl(std::string(text), std::move(*path), standard);
 }
 
 FileUrl FileUrl::fromPath(std::string_view path) {
@@ -82,18 +84,23 @@ FileUrl FileUrl::fromPath(std::string_view path, bool directory) {
 FileUrl FileUrl::canonical(std::string path) {
   std::string text = url::escape(path, kPathAllowed);
   text.insert(0, "file://");
-  return FileUrl(std::move(text), std::move(path));
+  const bool standard = removeDotSegments(path) == path;
+  return FileUrl(std::move(text), std::move(path), standard);
 }
 
-std::string FileUrl::path() const {
-  std::string out = path_;
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
+std::string FileUrl::path() const { return std::string(pathView()); }
+
+std::string_view FileUrl::pathView() const {
+  std::string_view out = path_;
+  while (out.size() > 1 && out.back() == '/') out.remove_suffix(1);
   return out;
 }
 
 bool FileUrl::isDirectory() const { return !path_.empty() && path_.back() == '/'; }
 
-FileUrl FileUrl::standardized() const { return canonical(removeDotSegments(path_)); }
+FileUrl FileUrl::standardized() const {
+  return standard_ ? *this : canonical(removeDotSegments(path_));
+}
 
 FileUrl FileUrl::deletingLastPathComponent() const {
   std::string path = removeDotSegments(path_);
@@ -109,12 +116,15 @@ std::string FileUrl::lastPathComponent() const {
   return path.substr(path.rfind('/') + 1);
 }
 
-std::string FileUrl::pathExtension() const {
-  const std::string name = lastPathComponent();
+std::string FileUrl::pathExtension() const { return std::string(pathExtensionView()); }
+
+std::string_view FileUrl::pathExtensionView() const {
+  const std::string_view path = pathView();
+  const std::string_view name = path == "/" ? path : path.substr(path.rfind('/') + 1);
   const std::size_t dot = name.rfind('.');
   // A leading point marks a hidden name, not an extension; a trailing one
   // leaves nothing to be an extension.
-  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return "";
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
   return name.substr(dot + 1);
 }
 

@@ -30,6 +30,12 @@ class FileUrl {
 
   /// The decoded path without a trailing "/"; the root folder is "/".
   std::string path() const;
+  /// The same, as a view of the URL's own decoded path.
+  std::string_view pathView() const;
+
+  /// Whether the URL is in standardised form already (then `standardized`
+  /// gives the same URL).
+  bool isStandard() const { return standard_; }
 
   /// Whether the URL names a folder (its path ends with "/").
   bool isDirectory() const;
@@ -47,16 +53,20 @@ class FileUrl {
 
   /// The text after the last "." of the last component, empty when none.
   std::string pathExtension() const;
+  /// The same, as a view of the URL's own decoded path.
+  std::string_view pathExtensionView() const;
 
   friend bool operator==(const FileUrl& a, const FileUrl& b) { return a.text_ == b.text_; }
   friend auto operator<=>(const FileUrl& a, const FileUrl& b) { return a.text_ <=> b.text_; }
 
  private:
-  FileUrl(std::string text, std::string path) : text_(std::move(text)), path_(std::move(path)) {}
+  FileUrl(std::string text, std::string path, bool standard)
+      : text_(std::move(text)), path_(std::move(path)), standard_(standard) {}
   static FileUrl canonical(std::string path);
 
   std::string text_;
   std::string path_;  // decoded, with the trailing "/" of a folder
+  bool standard_;     // text_ is the canonical form of path_, which has no dot segments
 };
 
 }  // namespace ov::platform

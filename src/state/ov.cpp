@@ -7,6 +7,12 @@
 #include "state/account_path.h"
 
 namespace ov::OV {
+namespace {
+
+constexpr std::string_view kAudio[] = {"wav", "mp3", "aif", "aiff", "flac",
+                                       "m4a", "aac", "ogg", "opus"};
+
+}  // namespace
 
 std::string_view group() {
   static const std::string value = std::string(ORVALUNE_TEAM) + "." + ORVALUNE_APP_ID;
@@ -24,8 +30,11 @@ std::string_view look() {
 }
 
 const std::unordered_set<std::string>& audio() {
-  static const std::unordered_set<std::string> value{"wav", "mp3", "aif", "aiff", "flac",
-                                                     "m4a", "aac", "ogg", "opus"};
+  static const std::unordered_set<std::string> value = [] {
+    std::unordered_set<std::string> set;
+    for (std::string_view extension : kAudio) set.emplace(extension);
+    return set;
+  }();
   return value;
 }
 
@@ -39,7 +48,26 @@ std::string home() {
 std::string looking() { return appendingComponent(home(), "looking.json"); }
 
 bool isAudio(const platform::FileUrl& url) {
-  return audio().count(platform::text::lower(url.pathExtension())) != 0;
+  const std::string_view extension = url.pathExtensionView();
+  // The audio extensions are short and ASCII: a longer one, or one with
+  // letters beyond ASCII whose lower case might be ASCII, takes the long way.
+  char lowered[8];
+  if (extension.size() <= sizeof lowered) {
+    bool ascii = true;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+      const char c = extension[i];
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    if (ascii) {
+      const std::string_view key(lowered, extension.size());
+      for (std::string_view audio : kAudio) {
+        if (audio == key) return true;
+      }
+      return false;
+    }
+  }
+  return audio().count(platform::text::lower(extension)) != 0;
 }
 
 bool inInbox(std::string_view path) {
