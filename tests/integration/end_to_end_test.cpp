@@ -4,70 +4,16 @@
 
 #include <thread>
 
-#include "integration/child_process.h"
-#include "support/temp_home.h"
+#include "integration/program_fixture.h"
 
 namespace ov {
 namespace {
 
 using testing::ChildProcess;
+using testing::kBin;
 using testing::TempHome;
 
-const std::string kBin = ORVALUNE_BIN_DIR;
-
-class EndToEnd : public ::testing::Test {
- protected:
-  EndToEnd() {
-    env = {{"HOME", home.path().string()},
-           {"XDG_DATA_HOME", (home.path() / ".local/share").string()},
-           {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
-           {"LANGUAGE", ""},
-           {"LC_ALL", ""},
-           {"LC_MESSAGES", ""},
-           {"LANG", "C.UTF-8"}};
-    std::filesystem::create_directories(home.path() / "Music/sub");
-  }
-
-  testing::Finished companion(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv{kBin + "/orvalune-companion"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testing::runToEnd(argv, env, input);
-  }
-
-  std::unique_ptr<ChildProcess> host() {
-    auto child =
-        std::make_unique<ChildProcess>(std::vector<std::string>{kBin + "/orvalune-finder"}, env);
-    EXPECT_TRUE(child->readUntil("\"event\":\"ready\"", &startup));
-    return child;
-  }
-
-  // Everything the host says up to the answer of a sync.
-  static std::vector<std::string> sync(ChildProcess& child, const std::string& id) {
-    std::vector<std::string> lines;
-    child.writeLine(R"({"msg":"sync","id":")" + id + "\"}");
-    EXPECT_TRUE(child.readUntil(R"({"event":"synced","id":")" + id + "\"}", &lines));
-    return lines;
-  }
-
-  std::string music(const std::string& name = "") const {
-    return (home.path() / "Music").string() + (name.empty() ? "/" : "/" + name);
-  }
-
-  std::string state(const std::vector<std::string>& uploads) const {
-    std::string list;
-    for (const auto& file : uploads) {
-      if (!list.empty()) list += ",";
-      list += R"({"file":")" + file +
-              R"(","size":1,"mtime":1,"path":"/Demos/a.wav","link":"l","at":1})";
-    }
-    return R"({"signedIn":true,"pro":false,"folders":["/Demos"],"songs":[],"busy":[],"uploads":[)" +
-           list + "]}";
-  }
-
-  TempHome home;
-  std::map<std::string, std::string> env;
-  std::vector<std::string> startup;
-};
+using EndToEnd = testing::ProgramFixture;
 
 TEST_F(EndToEnd, ASavedStateReachesTheHostAndBadgesItsShownFolder) {
   auto finder = host();
