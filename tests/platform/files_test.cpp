@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "platform/files.h"
 #include "platform/service.h"
 #include "support/temp_home.h"
@@ -51,6 +53,53 @@ TEST(Files, AttributesHaveNanosecondsAndDoNotFollowLinks) {
   EXPECT_FALSE(files.attributes((home.path() / "none").string()));
   EXPECT_FALSE(files.read((home.path() / "none").string()));
   EXPECT_FALSE(files.remove((home.path() / "none").string()));
+}
+
+// Only a regular file within the limit is read; nothing else is even opened
+// in a way that could wait (a FIFO without a writer would hang this test).
+TEST(Files, RegularReadTakesOnlyRegularFilesWithinTheLimit) {
+  testing::TempHome home;
+  auto& files = shared<FileSystem>();
+  const fs::path dir = home.path();
+  testing::TempHome::write(dir / "abc", "abc");
+  testing::TempHome::write(dir / "empty", "");
+  fs::create_symlink(dir / "abc", dir / "link");
+  fs::create_symlink("/dev/zero", dir / "zero");
+  fs::create_symlink(dir / "none", dir / "dangling");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  std::ofstream(dir / "sparse").flush();
+  fs::resize_file(dir / "sparse", std::uintmax_t{1} << 30);
+  const struct {
+    const char* name;
+    std::size_t limit;
+    Links links;
+    std::optional<std::string> content;
+  } cases[] = {
+      {"abc", 3, Links::refuse, "abc"},
+      {"abc", 2, Links::refuse, std::nullopt},
+      {"empty", 0, Links::refuse, ""},
+      {"link", 3, Links::follow, "abc"},
+      {"link", 3, Links::refuse, std::nullopt},
+      {"zero", 1 << 20, Links::follow, std::nullopt},
+      {"dangling", 3, Links::follow, std::nullopt},
+      {"fifo", 3, Links::follow, std::nullopt},
+      {"folder", 3, Links::follow, std::nullopt},
+      {"sparse", 1 << 20, Links::follow, std::nullopt},
+      {"none", 3, Links::follow, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(files.readRegular((dir / c.name).string(), c.limit, c.links), c.content)
+        << c.name << " within " << c.limit;
+  }
+}
+
+TEST(Files, AFailedWriteSaysWhy) {
+  testing::TempHome home;
+  std::string why;
+  EXPECT_FALSE(
+      shared<FileSystem>().writeAtomically((home.path() / "missing/f").string(), "x", &why));
+  EXPECT_EQ(why, "No such file or directory");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The state file: what load() accepts and rejects, and what save() writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -167,6 +169,57 @@ TEST(StateFile, LoadGivesTheEmptyStateForMissingOrBrokenFiles) {
   EXPECT_TRUE(broken->folders.empty());
   testing::TempHome::write(home.container() / "state.json", kMinimal);
   EXPECT_TRUE(SharedState::load()->signedIn);
+}
+
+// Only a regular file, or a link to one, is read: a FIFO would hang the
+// reader and a device or a huge file would take its memory.
+TEST(StateFile, LoadReadsOnlyARegularFileWithinTheLimit) {
+  testing::TempHome home;
+  const auto file = home.container() / "state.json";
+  const auto elsewhere = testing::TempHome::write(home.path() / "elsewhere.json", kMinimal);
+  std::filesystem::create_directories(home.container());
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    bool signedIn;
+  } cases[] = {
+      {"link to a state", [&] { std::filesystem::create_symlink(elsewhere, file); }, true},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, false},
+      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file); }, false},
+      {"folder", [&] { std::filesystem::create_directory(file); }, false},
+      // Past the limit: the state at its start is never looked at.
+      {"sparse file of 600 MiB",
+       [&] {
+         testing::TempHome::write(file, kMinimal);
+         std::filesystem::resize_file(file, std::uintmax_t{600} << 20);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(file);
+    c.make();
+    EXPECT_EQ(SharedState::load()->signedIn, c.signedIn) << c.name;
+  }
+}
+
+TEST(StateFile, WriteSaysWhetherTheFileWasWrittenAndAnnouncesNothing) {
+  testing::TempHome home;
+  platform::fake::RecordingNotificationCenter center;
+  platform::fake::FailingFileSystem files;
+  Installed<NotificationCenter> installedCenter(center);
+  Installed<platform::FileSystem> installedFiles(files);
+  std::string why;
+  EXPECT_TRUE(sample().write(&why));
+  EXPECT_EQ(why, "");
+  SharedState bad = sample();
+  bad.songs[0].at = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(bad.write(&why));
+  EXPECT_EQ(why, "a number in it is not finite");
+  files.failWrite = true;
+  EXPECT_FALSE(sample().write(&why));
+  EXPECT_EQ(why, "failed on purpose");
+  EXPECT_TRUE(center.posted.empty());
+  expectSameState(*SharedState::load(), sample());
 }
 
 TEST(StateFile, SaveOfTheEmptyStateWritesTheSixRequiredKeys) {
