@@ -1,8 +1,10 @@
 // Pickup: which ask files are taken, which are discarded, and that nothing
 // but a UUID ever names a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "asks/ask.h"
 #include "platform/fake/failing_files.h"
@@ -27,6 +29,10 @@ std::string runUrl(std::string_view id) { return "orvalune://run?id=" + std::str
 class PathRecordingFileSystem final : public platform::FileSystem {
  public:
   std::optional<std::string> read(const std::string& p) override { return real(p).read(p); }
+  std::optional<std::string> readRegular(const std::string& p, std::size_t limit,
+                                         platform::Links links) override {
+    return real(p).readRegular(p, limit, links);
+  }
   std::optional<platform::FileAttributes> attributes(const std::string& p) override {
     return real(p).attributes(p);
   }
@@ -34,8 +40,9 @@ class PathRecordingFileSystem final : public platform::FileSystem {
     return real(p).resolvingSymlinks(p);
   }
   bool createDirectories(const std::string& p) override { return real(p).createDirectories(p); }
-  bool writeAtomically(const std::string& p, std::string_view bytes) override {
-    return real(p).writeAtomically(p, bytes);
+  bool writeAtomically(const std::string& p, std::string_view bytes,
+                       std::string* why = nullptr) override {
+    return real(p).writeAtomically(p, bytes, why);
   }
   bool remove(const std::string& p) override { return real(p).remove(p); }
   std::string homeDirectory() override { return base().homeDirectory(); }
@@ -108,6 +115,34 @@ TEST_F(AskTake, TakesFreshAsksAndRemovesEveryFileItLookedAt) {
     EXPECT_EQ(Ask::take(runUrl(kId)), cases[i].ask) << "case " << i;
     EXPECT_FALSE(fs::exists(file)) << "case " << i;
   }
+}
+
+// Only a regular file in the box counts.  A link is not followed, even to a
+// fresh ask; whatever stands under the id goes, and what a link pointed to
+// stays.
+TEST_F(AskTake, AnythingButARegularFileGivesNothingAndIsRemoved) {
+  const fs::path ask = testing::TempHome::write(home.path() / "ask", "orvalune://signin");
+  const fs::path file = box() / kId;
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"link to a fresh ask", [&] { fs::create_symlink(ask, file); }},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"file past the limit",
+       [&] {
+         testing::TempHome::write(file, "orvalune://signin");
+         fs::resize_file(file, std::uintmax_t{65} << 20);
+       }},
+  };
+  for (const auto& c : cases) {
+    put(kOtherId, "");  // makes the box and sets the clock to now
+    c.make();
+    EXPECT_FALSE(Ask::take(runUrl(kId))) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << c.name;
+  }
+  EXPECT_EQ(testing::TempHome::read(ask), "orvalune://signin");
 }
 
 TEST_F(AskTake, AnAskIsTakenOnce) {
