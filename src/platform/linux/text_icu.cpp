@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <climits>
 #include <memory>
 
 #include "platform/text.h"
@@ -15,17 +16,6 @@ namespace {
 bool isAscii(std::string_view text) {
   for (unsigned char c : text) {
     if (c >= 0x80) return false;
-  }
-  return true;
-}
-
-bool isUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
   }
   return true;
 }
@@ -55,6 +45,19 @@ bool isCharacterBoundary(std::string_view composed, std::size_t offset) {
 }
 
 }  // namespace
+
+bool isUtf8(std::string_view text) {
+  // ICU counts in 32 bits; no text of this program comes near 2 GiB.
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
 
 std::string nfc(std::string_view text) {
   if (isAscii(text) || !isUtf8(text)) return std::string(text);
