@@ -11,7 +11,9 @@ namespace ov::apps {
 /// so that a driver reading line by line sees each line at once.
 void emit(const platform::json::Writer& line);
 
-/// Writes "<program>: <message>" as one line on standard error.
+/// Writes "<program>: <message>" as one line on standard error.  Control
+/// characters in the message are escaped ("\n", "\x1b", "\u2028"), so that
+/// input it quotes can neither break the line nor forge another.
 void complain(const std::string& program, const std::string& message);
 
 }  // namespace ov::apps
