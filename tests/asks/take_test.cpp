@@ -1,16 +1,15 @@
 // Pickup: which ask files are taken, which are discarded, and that nothing
 // but a UUID ever names a file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "asks/ask.h"
 #include "platform/fake/failing_files.h"
 #include "platform/fake/manual_clock.h"
 #include "platform/files.h"
 #include "platform/service.h"
+#include "support/hostile_items.h"
 #include "support/temp_home.h"
 
 namespace ov {
@@ -123,24 +122,16 @@ TEST_F(AskTake, TakesFreshAsksAndRemovesEveryFileItLookedAt) {
 TEST_F(AskTake, AnythingButARegularFileGivesNothingAndIsRemoved) {
   const fs::path ask = testing::TempHome::write(home.path() / "ask", "orvalune://signin");
   const fs::path file = box() / kId;
-  const struct {
-    const char* name;
-    std::function<void()> make;
-  } cases[] = {
-      {"link to a fresh ask", [&] { fs::create_symlink(ask, file); }},
-      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
-      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
-      {"file past the limit",
-       [&] {
-         testing::TempHome::write(file, "orvalune://signin");
-         fs::resize_file(file, std::uintmax_t{65} << 20);
-       }},
-  };
-  for (const auto& c : cases) {
+  auto items = testing::hostileItems(std::uintmax_t{65} << 20);
+  items.push_back({"link to a fresh ask", [&](const fs::path& p) { fs::create_symlink(ask, p); }});
+  for (const auto& item : items) {
     put(kOtherId, "");  // makes the box and sets the clock to now
-    c.make();
-    EXPECT_FALSE(Ask::take(runUrl(kId))) << c.name;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << c.name;
+    item.make(file);
+    EXPECT_FALSE(Ask::take(runUrl(kId))) << item.name;
+    // A folder is the one thing that cannot simply be removed.
+    EXPECT_EQ(fs::exists(fs::symlink_status(file)), item.name == std::string("folder"))
+        << item.name;
+    fs::remove_all(file);
   }
   EXPECT_EQ(testing::TempHome::read(ask), "orvalune://signin");
 }

@@ -12,6 +12,7 @@
 
 #include "integration/private_mounts.h"
 #include "integration/program_fixture.h"
+#include "support/hostile_items.h"
 
 namespace ov {
 namespace {
@@ -65,11 +66,6 @@ class HostileFiles : public testing::ProgramFixture {
     return found;
   }
 
-  static void sparseFile(const fs::path& file, std::uintmax_t size) {
-    std::ofstream(file, std::ios::binary).flush();
-    fs::resize_file(file, size);
-  }
-
   void expectHostEndsWell(ChildProcess& finder) {
     EXPECT_TRUE(sync(finder, "alive").empty());
     finder.closeInput();
@@ -81,27 +77,19 @@ class HostileFiles : public testing::ProgramFixture {
 TEST_F(HostileFiles, TheHostStartsAndAnswersWhateverKindOfItemStateJsonIs) {
   const fs::path elsewhere = home.path() / "elsewhere.json";
   TempHome::write(elsewhere, state({}));
-  const struct {
-    const char* name;
-    std::function<void(const fs::path&)> make;
-    bool loads;
-  } cases[] = {
-      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
-      {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
-      {"1 GiB sparse file", [](const fs::path& p) { sparseFile(p, kGiB); }, false},
-      {"folder", [](const fs::path& p) { fs::create_directory(p); }, false},
-      {"dangling link", [](const fs::path& p) { fs::create_symlink("/nowhere/at/all", p); }, false},
-      {"link to a state", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  auto items = testing::hostileItems(kGiB);
+  items.push_back(
+      {"link to a state", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }});
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.name);
+    const bool loads = item.name == std::string("link to a state");
     fs::remove_all(stateFile());
-    c.make(stateFile());
+    item.make(stateFile());
     auto finder = host();
     EXPECT_EQ(startup.size(), 2u) << finder->errors();
     // The empty state offers only signing in; the loaded one offers uploads.
     const std::string answer = menu(*finder, music("a.wav"));
-    EXPECT_NE(answer.find(c.loads ? "\"Library\"" : "Sign In to orvalune"), std::string::npos)
+    EXPECT_NE(answer.find(loads ? "\"Library\"" : "Sign In to orvalune"), std::string::npos)
         << answer;
     expectHostEndsWell(*finder);
   }
@@ -112,27 +100,21 @@ TEST_F(HostileFiles, TakeAcceptsOnlyARegularFileInTheBoxAndRemovesAnythingElse) 
   const fs::path ask = TempHome::write(home.path() / "ask", "orvalune://signin");
   const fs::path file = box() / kId;
   const std::string runUrl = std::string("orvalune://run?id=") + kId;
-  const struct {
-    const char* name;
-    std::function<void()> make;
-  } cases[] = {
-      {"link to a fresh ask", [&] { fs::create_symlink(ask, file); }},
-      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
-      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
-      {"1 GiB sparse file", [&] { sparseFile(file, kGiB); }},
-      {"dangling link", [&] { fs::create_symlink("/nowhere/at/all", file); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove(file);
-    c.make();
+  auto items = testing::hostileItems(kGiB);
+  items.push_back({"link to a fresh ask", [&](const fs::path& p) { fs::create_symlink(ask, p); }});
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.name);
+    fs::remove_all(file);
+    item.make(file);
     const auto taken = companion({"take", runUrl});
     EXPECT_EQ(taken.status, 1);
     EXPECT_EQ(taken.out, "");
     EXPECT_TRUE(taken.err.starts_with("orvalune-companion: take: ")) << taken.err;
     EXPECT_EQ(std::count(taken.err.begin(), taken.err.end(), '\n'), 1) << taken.err;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    // A folder is the one thing that cannot simply be removed.
+    EXPECT_EQ(fs::exists(fs::symlink_status(file)), item.name == std::string("folder"));
   }
+  fs::remove_all(file);
   // What a link pointed to is left alone; a real ask file is taken.
   EXPECT_EQ(TempHome::read(ask), "orvalune://signin");
   fs::copy_file(ask, file);

@@ -4,10 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <fstream>
-
 #include "platform/files.h"
 #include "platform/service.h"
+#include "support/hostile_items.h"
 #include "support/temp_home.h"
 
 namespace ov::platform {
@@ -64,33 +63,27 @@ TEST(Files, RegularReadTakesOnlyRegularFilesWithinTheLimit) {
   testing::TempHome::write(dir / "abc", "abc");
   testing::TempHome::write(dir / "empty", "");
   fs::create_symlink(dir / "abc", dir / "link");
-  fs::create_symlink("/dev/zero", dir / "zero");
-  fs::create_symlink(dir / "none", dir / "dangling");
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  fs::create_directory(dir / "folder");
-  std::ofstream(dir / "sparse").flush();
-  fs::resize_file(dir / "sparse", std::uintmax_t{1} << 30);
   const struct {
     const char* name;
     std::size_t limit;
     Links links;
     std::optional<std::string> content;
   } cases[] = {
-      {"abc", 3, Links::refuse, "abc"},
-      {"abc", 2, Links::refuse, std::nullopt},
-      {"empty", 0, Links::refuse, ""},
-      {"link", 3, Links::follow, "abc"},
-      {"link", 3, Links::refuse, std::nullopt},
-      {"zero", 1 << 20, Links::follow, std::nullopt},
-      {"dangling", 3, Links::follow, std::nullopt},
-      {"fifo", 3, Links::follow, std::nullopt},
-      {"folder", 3, Links::follow, std::nullopt},
-      {"sparse", 1 << 20, Links::follow, std::nullopt},
-      {"none", 3, Links::follow, std::nullopt},
+      {"abc", 3, Links::refuse, "abc"},         {"abc", 2, Links::refuse, std::nullopt},
+      {"empty", 0, Links::refuse, ""},          {"link", 3, Links::follow, "abc"},
+      {"link", 3, Links::refuse, std::nullopt}, {"none", 3, Links::follow, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(files.readRegular((dir / c.name).string(), c.limit, c.links), c.content)
         << c.name << " within " << c.limit;
+  }
+  for (const auto& item : testing::hostileItems(std::uintmax_t{1} << 30)) {
+    const fs::path path = dir / "hostile";
+    fs::remove_all(path);
+    item.make(path);
+    for (const Links links : {Links::follow, Links::refuse}) {
+      EXPECT_FALSE(files.readRegular(path.string(), 1 << 20, links)) << item.name;
+    }
   }
 }
 

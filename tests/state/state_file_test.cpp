@@ -1,10 +1,8 @@
 // The state file: what load() accepts and rejects, and what save() writes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <random>
 
@@ -14,6 +12,7 @@
 #include "platform/service.h"
 #include "state/shared_state.h"
 #include "state/state_json.h"
+#include "support/hostile_items.h"
 #include "support/temp_home.h"
 
 namespace ov {
@@ -178,27 +177,12 @@ TEST(StateFile, LoadReadsOnlyARegularFileWithinTheLimit) {
   const auto file = home.container() / "state.json";
   const auto elsewhere = testing::TempHome::write(home.path() / "elsewhere.json", kMinimal);
   std::filesystem::create_directories(home.container());
-  const struct {
-    const char* name;
-    std::function<void()> make;
-    bool signedIn;
-  } cases[] = {
-      {"link to a state", [&] { std::filesystem::create_symlink(elsewhere, file); }, true},
-      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, false},
-      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file); }, false},
-      {"folder", [&] { std::filesystem::create_directory(file); }, false},
-      // Past the limit: the state at its start is never looked at.
-      {"sparse file of 600 MiB",
-       [&] {
-         testing::TempHome::write(file, kMinimal);
-         std::filesystem::resize_file(file, std::uintmax_t{600} << 20);
-       },
-       false},
-  };
-  for (const auto& c : cases) {
+  std::filesystem::create_symlink(elsewhere, file);
+  EXPECT_TRUE(SharedState::load()->signedIn);
+  for (const auto& item : testing::hostileItems(std::uintmax_t{600} << 20)) {
     std::filesystem::remove_all(file);
-    c.make();
-    EXPECT_EQ(SharedState::load()->signedIn, c.signedIn) << c.name;
+    item.make(file);
+    EXPECT_FALSE(SharedState::load()->signedIn) << item.name;
   }
 }
 
