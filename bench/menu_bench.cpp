@@ -17,7 +17,7 @@ const char* const kFile = "/Users/ann/Music/Take 7 (2).wav";
 SharedState account(std::int64_t folders) {
   SharedState state;
   state.signedIn = true;
-  state.finals = std::vector<std::string>{"/Album 3"};
+  state.finals = std::vector<Text>{"/Album 3"};
   for (std::int64_t i = 0; i < folders; ++i) {
     const std::string album = "/Album " + std::to_string(i / 20);
     state.folders.push_back(i % 20 == 0 ? album : album + "/Take " + std::to_string(i % 20));

@@ -99,6 +99,7 @@ std::optional<HostMessage> readHostMessage(std::string_view line, std::string& e
     }
     return Sync{w.take()};
   }
+  if (*msg == "ping") return Ping{};
   error = "unknown message \"" + std::string(*msg) + "\"";
   return std::nullopt;
 }

@@ -33,7 +33,11 @@ struct Sync {
   std::string idJson;
 };
 
-using HostMessage = std::variant<Begin, End, Badge, MenuRequest, Run, Sync>;
+/// Answered at once, without waiting for pending work: shows that the main
+/// loop is free.
+struct Ping {};
+
+using HostMessage = std::variant<Begin, End, Badge, MenuRequest, Run, Sync, Ping>;
 
 /// Reads one line; nothing, with the reason in `error`, when it is not one
 /// of the messages.

@@ -37,6 +37,24 @@ ov::platform::FileUrl asFolder(const ov::platform::FileUrl& url) {
   return url.isDirectory() ? url : ov::platform::FileUrl::fromPath(url.path(), true);
 }
 
+void answerMenu(const std::shared_ptr<const ov::platform::Menu>& menu) {
+  Writer w;
+  w.beginObject();
+  w.key("event");
+  w.string("menu");
+  w.key("menu");
+  if (menu) {
+    ov::apps::writeMenu(w, *menu);
+  } else {
+    w.null();
+  }
+  w.endObject();
+  ov::apps::emit(w);
+}
+
+// Every message but a ping takes its turn after the ones before it: while a
+// new state is read in the background, messages queue up and the loop stays
+// free to answer pings.
 void handle(Host& host, std::string_view text) {
   ++host.line;
   std::string error;
@@ -45,37 +63,37 @@ void handle(Host& host, std::string_view text) {
     ov::apps::complain("orvalune-finder", "line " + std::to_string(host.line) + ": " + error);
     return;
   }
+  using Needs = ov::FinderSync::Needs;
   ov::FinderSync& finder = *host.finder;
   std::visit(
       [&](auto& m) {
         using M = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<M, ov::apps::Begin>) {
-          finder.beginObservingDirectory(asFolder(m.url));
+        if constexpr (std::is_same_v<M, ov::apps::Ping>) {
+          ov::apps::emitNow("{\"event\":\"pong\"}");
+        } else if constexpr (std::is_same_v<M, ov::apps::Begin>) {
+          finder.whenReady(
+              [&finder, url = asFolder(m.url)] { finder.beginObservingDirectory(url); },
+              Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::End>) {
-          finder.endObservingDirectory(asFolder(m.url));
+          finder.whenReady([&finder, url = asFolder(m.url)] { finder.endObservingDirectory(url); },
+                           Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::Badge>) {
-          finder.requestBadgeIdentifier(m.url);
+          finder.whenReady([&finder, url = m.url] { finder.requestBadgeIdentifier(url); },
+                           Needs::state);
         } else if constexpr (std::is_same_v<M, ov::apps::MenuRequest>) {
-          host.controller.selection = std::move(m.selection);
-          auto menu = finder.menu(m.kind);
-          Writer w;
-          w.beginObject();
-          w.key("event");
-          w.string("menu");
-          w.key("menu");
-          if (menu) {
-            ov::apps::writeMenu(w, *menu);
-          } else {
-            w.null();
-          }
-          w.endObject();
-          ov::apps::emit(w);
+          finder.whenReady(
+              [&host, &finder, kind = m.kind, selection = std::move(m.selection)]() mutable {
+                host.controller.selection = std::move(selection);
+                answerMenu(finder.menu(kind));
+              },
+              m.kind == 0 ? Needs::state : Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::Run>) {
-          finder.run(m.tag);
+          finder.whenReady([&finder, tag = m.tag] { finder.run(tag); }, Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::Sync>) {
-          // Lines run in order, so everything before this one has run.
-          std::printf("{\"event\":\"synced\",\"id\":%s}\n", m.idJson.c_str());
-          std::fflush(stdout);
+          // Calls run in order, so everything before this one has run.
+          finder.whenReady(
+              [id = m.idJson] { ov::apps::emitNow("{\"event\":\"synced\",\"id\":" + id + "}"); },
+              Needs::order);
         }
       },
       *message);
@@ -101,6 +119,9 @@ gboolean onInput(GIOChannel* channel, GIOCondition, gpointer data) {
     return G_SOURCE_CONTINUE;
   }
   if (auto line = host.input.finish()) take(host, *line);
+  // What still waits for a load is answered before the end.
+  host.finder->settle();
+  std::fflush(stdout);
   g_main_loop_quit(host.loop);
   return G_SOURCE_REMOVE;
 }
@@ -117,8 +138,7 @@ int main() {
   ov::platform::Installed<ov::platform::NotificationCenter> installedCenter(center);
 
   host.finder = std::make_unique<ov::FinderSync>();
-  std::printf("{\"event\":\"ready\"}\n");
-  std::fflush(stdout);
+  ov::apps::emitNow("{\"event\":\"ready\"}");
 
   GIOChannel* input = g_io_channel_unix_new(0);
   // Bytes as they come, one read per wake-up: the line reader cuts them, as

@@ -11,6 +11,7 @@ std::shared_ptr<const platform::Menu> FinderSync::menu(std::int64_t kind) {
   // Only the menu for the selected items; the window, sidebar and toolbar
   // menus get nothing.
   if (kind != 0) return nullptr;
+  settle();
   look(false);
   auto selection = platform::shared<platform::Controller>().selectedItemURLs();
   auto state = refresh();
@@ -22,6 +23,7 @@ std::shared_ptr<const platform::Menu> FinderSync::menu(std::int64_t kind) {
 }
 
 void FinderSync::run(std::int64_t tag) {
+  settle();
   if (tag < 0 || static_cast<std::uint64_t>(tag) >= targets_.size()) return;
   // A copy: sending must not depend on targets staying as they are.
   const Ask ask = targets_[static_cast<std::size_t>(tag)];

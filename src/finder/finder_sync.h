@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -20,6 +22,15 @@ namespace ov {
 /// on the main thread, one at a time, each running to completion: the fields
 /// take no locks.  Start-up registers the watched roots and the badge,
 /// subscribes to the change notification and loads the state.
+///
+/// A change notification reads, parses and indexes the new state on the
+/// platform's Background worker, so that the host's main loop stays free;
+/// the main thread only swaps the new state in and sends the badge
+/// difference.  While such a load is in flight, every entry point waits for
+/// it, so each call and each controller call is exactly what one thread
+/// doing one thing at a time would give.  A host that must not block uses
+/// `whenReady`; one whose calls must answer at once simply calls, and the
+/// call waits for the load first.
 class FinderSync {
  public:
   FinderSync();
@@ -39,9 +50,30 @@ class FinderSync {
   std::shared_ptr<const platform::Menu> menu(std::int64_t kind);
   /// The user chose the item with this tag in the last menu: its ask is sent.
   void run(std::int64_t tag);
-  /// The companion app announced a new state: badges follow it in the shown
-  /// folders, given only where they change.
+  /// The companion app announced a new state: it is read again, whatever
+  /// the date of the file, and badges follow it in the shown folders, given
+  /// only where they change.  The reading happens off the main thread.
   void changed();
+
+  /// What a call of the host needs before it may run.
+  enum class Needs {
+    order,  // only its place after what came before (folders shown, a choice)
+    state,  // also the current state (a badge request, a menu)
+  };
+
+  /// Runs `call` now if nothing is in flight; otherwise once the load in
+  /// flight and every call queued before it have run.  For a call that
+  /// needs the state, a state file that changed since the last load is
+  /// first read in the background too, rather than on the caller's thread.
+  /// Calls run in the order they were given, change notifications included.
+  void whenReady(std::function<void()> call, Needs needs);
+
+  /// Whether a new state is being read off the main thread.
+  bool loading() const { return loading_; }
+
+  /// Waits for the load in flight, if any, and runs what was queued behind
+  /// it, until nothing is in flight.
+  void settle();
 
   /// The state, reloaded first when the state file's date changed.
   std::shared_ptr<const SharedState> refresh();
@@ -51,7 +83,7 @@ class FinderSync {
   /// out more than 10 seconds ago.
   void look(bool now);
 
-  // What the object holds, for its tests.
+  // What the object holds, for its tests (after `settle`).
   const SharedState& state() const { return *state_; }
   const std::optional<platform::Date>& stamp() const { return stamp_; }
   const std::unordered_set<platform::FileUrl>& watched() const { return watched_; }
@@ -66,6 +98,28 @@ class FinderSync {
   std::vector<Ask> targets_;
   std::unordered_set<platform::FileUrl> badged_;
   platform::Date looked_ = platform::Date::distantPast();
+
+  struct Loaded;
+  // Reads the state on the worker; for a change, with the badge set of the
+  // shown folders worked out there too.
+  void startLoad(bool forChange, std::optional<std::optional<platform::Date>> stamp);
+  void apply(Loaded& loaded);
+  // Gives "on" to the new members of the badge set and "" to those that
+  // left it, then keeps it as `badged`.
+  void sendBadges(std::unordered_set<platform::FileUrl> next);
+  // Runs the calls that waited, until one of them starts another load, or
+  // one that needs the state finds the file rewritten and starts one.
+  void drain();
+  // For a call that needs the state: starts a load, and says so, when the
+  // state file's date is no longer the one loaded.
+  bool loadIfStale();
+
+  bool loading_ = false;
+  struct Waiting {
+    std::function<void()> call;
+    Needs needs;
+  };
+  std::deque<Waiting> waiting_;
   // Lets a notification that arrives after the object is gone find nothing
   // to call, since the subscription outlives it.
   std::shared_ptr<FinderSync*> self_;

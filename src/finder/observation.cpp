@@ -15,12 +15,14 @@ namespace ov {
 using platform::shared;
 
 void FinderSync::beginObservingDirectory(const platform::FileUrl& url) {
+  settle();
   watched_.insert(url.standardized());
   tell();
   look(true);
 }
 
 void FinderSync::endObservingDirectory(const platform::FileUrl& url) {
+  settle();
   watched_.erase(url.standardized());
   tell();
 }

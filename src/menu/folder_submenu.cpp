@@ -31,18 +31,18 @@ void addFolders(platform::Menu& menu, const SharedState& state, Filling& filling
     }
     const std::size_t folder = (*level.folders)[level.next++];
     if (folder == level.owner) continue;
-    const std::string& path = state.folders[folder];
+    const Text& path = state.folders[folder];
     std::string title = lastPathComponent(path);
 
     if (!tree.hasChildren(folder)) {
-      filling.actionable(*level.menu, std::move(title), Ask::upload(filling.paths, path));
+      filling.actionable(*level.menu, std::move(title), Ask::upload(filling.paths, path.str()));
       continue;
     }
     // The holder takes its place now; its submenu fills as the walk goes
     // down, so the asks run depth first exactly as the items appear.
     auto submenu = std::make_shared<platform::Menu>("");
     if (!uploadHere) uploadHere = filling.text(catalogue::uploadHere);
-    filling.actionable(*submenu, *uploadHere, Ask::upload(filling.paths, path));
+    filling.actionable(*submenu, *uploadHere, Ask::upload(filling.paths, path.str()));
     submenu->items.push_back(platform::MenuItem::separatorItem());
     platform::MenuItem holder;
     holder.title = std::move(title);

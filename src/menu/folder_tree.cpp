@@ -34,7 +34,7 @@ class Keys {
 }  // namespace
 
 FolderTree::FolderTree(const SharedState& state) {
-  const std::vector<std::string>& folders = state.folders;
+  const std::vector<Text>& folders = state.folders;
   groupOf_.assign(folders.size(), none);
   Keys keys;
 

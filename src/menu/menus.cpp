@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "menu/folder_submenu.h"
+#include "menu/folder_tree.h"
 #include "menu/menu_items.h"
 #include "menu/song_matching.h"
 #include "platform/text.h"
@@ -86,7 +87,7 @@ std::shared_ptr<Menu> versionSubmenu(const platform::FileUrl& file,
     const Song& song = state.songs[i];
     if (own && platform::text::equivalent(song.path, own->path)) continue;
     if (OV::inInbox(song.path) || state.inFinal(song.path)) continue;
-    filling.actionable(*menu, songTitle(song), Ask::version(path, song.path));
+    filling.actionable(*menu, songTitle(song), Ask::version(path, song.path.str()));
     ++offered;
   }
   if (offered != 0) menu->items.push_back(MenuItem::separatorItem());
@@ -151,6 +152,12 @@ Built build(const std::vector<platform::FileUrl>& selection, const SharedState& 
   auto version = versionSubmenu(*audio.front(), own, state, filling);
   root->items.push_back(holder(filling.text(catalogue::newVersion), std::move(version), image));
   return {std::move(root), std::move(filling.asks)};
+}
+
+void prepare(const SharedState& state) {
+  state.derived<BusyFiles>();
+  state.derived<FolderTree>();
+  OV::prepareBases(state);
 }
 
 Built build(const std::vector<platform::FileUrl>& selection, const SharedState& state,

@@ -28,6 +28,11 @@ Built build(const std::vector<platform::FileUrl>& selection, const SharedState& 
             const std::optional<platform::Image>& icon, const void* target,
             const std::optional<std::string>& action);
 
+/// Builds what menus ask of a state (its folder tree, its songs by base
+/// name), so that the first menu of a new state finds them ready.  Safe on
+/// any thread, while the state is not yet in use.
+void prepare(const SharedState& state);
+
 /// The same with the default icon: the bundle's "MenuTile" image, looked up
 /// anew on each call.
 Built build(const std::vector<platform::FileUrl>& selection, const SharedState& state,

@@ -146,6 +146,8 @@ std::vector<Song> matches(std::string_view name, const std::vector<Song>& songs)
   return out;
 }
 
+void prepareBases(const SharedState& state) { state.derived<SongBases>(); }
+
 std::vector<std::size_t> matches(std::string_view name, const SharedState& state) {
   const std::string wanted = key(name);
   if (wanted.empty()) return {};

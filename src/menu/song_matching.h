@@ -24,7 +24,9 @@ std::string base(std::string_view name);
 std::vector<Song> matches(std::string_view name, const std::vector<Song>& songs);
 
 /// The same over the state's songs, with their base names worked out once
-/// per state; gives indexes into `state.songs`.
+/// per state; gives indexes into `state.songs`.  `prepareBases` works them
+/// out ahead of the first call.
 std::vector<std::size_t> matches(std::string_view name, const SharedState& state);
+void prepareBases(const SharedState& state);
 
 }  // namespace ov::OV

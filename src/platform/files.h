@@ -31,7 +31,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   /// The whole content of the file, or nothing when it cannot be read.  Any
-  /// kind of file, of any length: only for files the user names.
+  /// kind of file, of any length: only for files the user names.  The
+  /// string has room for at least 64 more bytes, which parsers read past the
+  /// end of their input; so has the string of `readRegular`.
   virtual std::optional<std::string> read(const std::string& path) = 0;
 
   /// The whole content of a regular file of at most `limit` bytes.  Nothing

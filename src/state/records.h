@@ -1,4 +1,5 @@
 // The records of the shared state: songs on the account and uploaded files.
+// Their texts belong to the state that holds them (see Text).
 #pragma once
 
 #include <cstdint>
@@ -6,17 +7,18 @@
 #include <string>
 
 #include "platform/file_url.h"
+#include "state/text.h"
 
 namespace ov {
 
 /// One song on the account.
 struct Song {
-  std::string path;  // account path; its parent is the song's folder
-  std::string name;  // matched against local file names
-  double at = 0;     // songs are ordered by it, largest first
-  std::optional<std::string> link;
+  Text path;      // account path; its parent is the song's folder
+  Text name;      // matched against local file names
+  double at = 0;  // songs are ordered by it, largest first
+  std::optional<Text> link;
   std::optional<std::int64_t> size;
-  std::optional<std::string> sha;
+  std::optional<Text> sha;
   std::optional<std::uint32_t> crc;
 
   friend bool operator==(const Song&, const Song&) = default;
@@ -24,11 +26,11 @@ struct Song {
 
 /// One local file known to be on the service.
 struct Upload {
-  std::string file;  // absolute local path, the key of every lookup
+  Text file;  // absolute local path, the key of every lookup
   std::int64_t size = 0;
   double mtime = 0;  // seconds since 1970 when it was uploaded
-  std::string path;  // account path of the song it became
-  std::string link;
+  Text path;         // account path of the song it became
+  Text link;
   double at = 0;
   std::optional<bool> stale;
 

@@ -9,10 +9,10 @@
 
 namespace ov {
 
-SharedState::SharedState(bool signedIn, bool pro, std::vector<std::string> folders,
-                         std::optional<std::vector<std::string>> finals, std::vector<Song> songs,
-                         std::vector<Upload> uploads, std::vector<std::string> busy,
-                         std::optional<std::string> lang)
+SharedState::SharedState(bool signedIn, bool pro, std::vector<Text> folders,
+                         std::optional<std::vector<Text>> finals, std::vector<Song> songs,
+                         std::vector<Upload> uploads, std::vector<Text> busy,
+                         std::optional<Text> lang)
     : signedIn(signedIn),
       pro(pro),
       folders(std::move(folders)),
@@ -30,7 +30,8 @@ SharedState::SharedState(const SharedState& other)
       songs(other.songs),
       uploads(other.uploads),
       busy(other.busy),
-      lang(other.lang) {}
+      lang(other.lang),
+      storage_(other.storage_) {}
 
 SharedState& SharedState::operator=(const SharedState& other) {
   if (this != &other) {
@@ -51,6 +52,7 @@ SharedState::SharedState(SharedState&& other) noexcept
       uploads(std::move(other.uploads)),
       busy(std::move(other.busy)),
       lang(std::move(other.lang)),
+      storage_(std::move(other.storage_)),
       cache_(std::exchange(other.cache_, std::make_unique<Cache>())) {}
 
 SharedState& SharedState::operator=(SharedState&& other) noexcept {
@@ -63,6 +65,7 @@ SharedState& SharedState::operator=(SharedState&& other) noexcept {
     uploads = std::move(other.uploads);
     busy = std::move(other.busy);
     lang = std::move(other.lang);
+    storage_ = std::move(other.storage_);
     cache_ = std::exchange(other.cache_, std::make_unique<Cache>());
   }
   return *this;
@@ -85,7 +88,7 @@ std::shared_ptr<const SharedState> SharedState::load() {
   auto bytes = platform::shared<platform::FileSystem>().readRegular(url(), kStateFileLimit,
                                                                     platform::Links::follow);
   if (bytes) {
-    if (auto state = decodeState(*bytes)) {
+    if (auto state = decodeState(std::move(*bytes))) {
       return std::make_shared<const SharedState>(std::move(*state));
     }
   }

@@ -23,19 +23,19 @@ namespace ov {
 struct SharedState {
   bool signedIn = false;
   bool pro = false;
-  std::vector<std::string> folders;
-  std::optional<std::vector<std::string>> finals;
+  std::vector<Text> folders;
+  std::optional<std::vector<Text>> finals;
   std::vector<Song> songs;
   std::vector<Upload> uploads;
-  std::vector<std::string> busy;
-  std::optional<std::string> lang;
+  std::vector<Text> busy;
+  std::optional<Text> lang;
 
   SharedState() = default;
-  SharedState(bool signedIn, bool pro, std::vector<std::string> folders,
-              std::optional<std::vector<std::string>> finals, std::vector<Song> songs,
-              std::vector<Upload> uploads, std::vector<std::string> busy,
-              std::optional<std::string> lang);
-  // A copy shares nothing derived: its fields may be changed before use.
+  SharedState(bool signedIn, bool pro, std::vector<Text> folders,
+              std::optional<std::vector<Text>> finals, std::vector<Song> songs,
+              std::vector<Upload> uploads, std::vector<Text> busy, std::optional<Text> lang);
+  // A copy shares the bytes its texts view, and nothing derived: its fields
+  // may be changed before use.
   SharedState(const SharedState& other);
   SharedState& operator=(const SharedState& other);
   SharedState(SharedState&&) noexcept;
@@ -63,6 +63,9 @@ struct SharedState {
   /// The entry that confirms the file at `url` as on the service: the last
   /// one, not stale, whose file is the URL's standardised path.
   std::optional<Upload> onOrvalune(const platform::FileUrl& url) const;
+  /// What `onOrvalune` gives for a URL whose standardised path is `path`,
+  /// without a copy.
+  const Upload* confirmedAt(std::string_view path) const;
   /// The last entry whose file is the very file at `url`, confirmed on disk.
   std::optional<Upload> upload(const platform::FileUrl& url) const;
   /// The last entry recorded for `path`, stale or not, without the disk.
@@ -83,6 +86,10 @@ struct SharedState {
   /// The bundle the texts come from: the localisation `lang` names when the
   /// bundle has it, else the main bundle.
   std::shared_ptr<const platform::Bundle> strings() const;
+
+  /// Keeps `bytes` alive with this state and its copies: the texts read
+  /// from a state file view them.
+  void hold(std::shared_ptr<const void> bytes) { storage_ = std::move(bytes); }
 
   /// Data derived from this state, built by T's constructor from the state
   /// on first use and kept for the state's life.  Safe from any thread; the
@@ -109,6 +116,7 @@ struct SharedState {
     std::mutex mutex;
     std::unordered_map<std::type_index, std::shared_ptr<const void>> items;
   };
+  std::shared_ptr<const void> storage_;
   std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
 };
 

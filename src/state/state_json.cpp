@@ -1,135 +1,225 @@
 #include "state/state_json.h"
 
+#include <array>
 #include <cmath>
 
-#include "platform/json.h"
+#include "platform/json_stream.h"
 #include "platform/json_writer.h"
 
 namespace ov {
 namespace {
 
-using platform::json::Value;
+using platform::json::Cursor;
+using Kind = Cursor::Kind;
 
-// Decodes the records by the format's rules and remembers where the first
-// violation was.  The location is only spelled out on failure, so a good
-// file costs no string work beyond its own texts.
+// Decodes the records by the format's rules in one pass over the document,
+// and remembers where the first violation was.  The location is only spelled
+// out on failure, so a good file costs no string work at all: its texts stay
+// where the document holds them.
 class Reader {
  public:
   explicit Reader(std::string* where) : where_(where) {}
 
-  bool read(const Value& v, std::string& out) {
-    auto s = v.string();
-    if (!s) return fail("not a string");
-    out.assign(*s);
+  /// Whether a rule of the format, rather than the JSON itself, failed.
+  bool reported() const { return reported_; }
+
+  bool read(Cursor& v, Text& out) {
+    if (v.kind() != Kind::string) return fail("not a string");
+    auto s = v.text();
+    if (!s) return false;
+    out = Text::borrowed(*s);
     return true;
   }
 
-  bool read(const Value& v, bool& out) {
+  bool read(Cursor& v, bool& out) {
+    if (v.kind() != Kind::boolean) return fail("not true or false");
     auto b = v.boolean();
-    if (!b) return fail("not true or false");
+    if (!b) return false;
     out = *b;
     return true;
   }
 
-  bool read(const Value& v, double& out) {
+  bool read(Cursor& v, double& out) {
+    if (v.kind() != Kind::number) return fail("not a number");
     auto d = v.number();
-    if (!d) return fail("not a number");
+    if (!d) return false;
     out = *d;
     return true;
   }
 
-  bool read(const Value& v, std::int64_t& out) {
-    auto i = v.int64();
+  bool read(Cursor& v, std::int64_t& out) {
+    auto i = v.kind() == Kind::number ? v.int64() : std::nullopt;
     if (!i) return fail("not a whole number that fits 64 bits");
     out = *i;
     return true;
   }
 
-  bool read(const Value& v, std::uint32_t& out) {
-    auto i = v.uint32();
+  bool read(Cursor& v, std::uint32_t& out) {
+    auto i = v.kind() == Kind::number ? v.uint32() : std::nullopt;
     if (!i) return fail("not a whole number from 0 to 4294967295");
     out = *i;
     return true;
   }
 
   template <class T>
-  bool read(const Value& v, std::vector<T>& out) {
-    if (v.kind() != Value::Kind::array) return fail("not an array");
-    out.reserve(v.size());
+  bool read(Cursor& v, std::vector<T>& out) {
+    if (v.kind() != Kind::array) return fail("not an array");
     std::size_t index = 0;
-    return v.forEach([&](const Value& element) {
-      Scope scope(*this, index++);
-      T item{};
-      if (!read(element, item)) return false;
-      out.push_back(std::move(item));
-      return true;
+    return v.elements([&](std::size_t count) { out.reserve(count); },
+                      [&](Cursor& element) {
+                        Scope scope(*this, index++);
+                        if (!read(element, out.emplace_back())) return false;
+                        return true;
+                      });
+  }
+
+  bool read(Cursor& v, Song& song) {
+    static constexpr std::array<Key, 7> keys{{{"path", true},
+                                              {"name", true},
+                                              {"at", true},
+                                              {"link", false},
+                                              {"size", false},
+                                              {"sha", false},
+                                              {"crc", false}}};
+    return object(v, keys, [&](std::size_t field, Cursor& value) {
+      switch (field) {
+        case 0:
+          return read(value, song.path);
+        case 1:
+          return read(value, song.name);
+        case 2:
+          return read(value, song.at);
+        case 3:
+          return optional(value, song.link);
+        case 4:
+          return optional(value, song.size);
+        case 5:
+          return optional(value, song.sha);
+        default:
+          return optional(value, song.crc);
+      }
     });
   }
 
-  bool read(const Value& v, Song& song) {
-    return object(v) && required(v, "path", song.path) && required(v, "name", song.name) &&
-           required(v, "at", song.at) && optional(v, "link", song.link) &&
-           optional(v, "size", song.size) && optional(v, "sha", song.sha) &&
-           optional(v, "crc", song.crc);
+  bool read(Cursor& v, Upload& upload) {
+    static constexpr std::array<Key, 7> keys{{{"file", true},
+                                              {"size", true},
+                                              {"mtime", true},
+                                              {"path", true},
+                                              {"link", true},
+                                              {"at", true},
+                                              {"stale", false}}};
+    return object(v, keys, [&](std::size_t field, Cursor& value) {
+      switch (field) {
+        case 0:
+          return read(value, upload.file);
+        case 1:
+          return read(value, upload.size);
+        case 2:
+          return read(value, upload.mtime);
+        case 3:
+          return read(value, upload.path);
+        case 4:
+          return read(value, upload.link);
+        case 5:
+          return read(value, upload.at);
+        default:
+          return optional(value, upload.stale);
+      }
+    });
   }
 
-  bool read(const Value& v, Upload& upload) {
-    return object(v) && required(v, "file", upload.file) && required(v, "size", upload.size) &&
-           required(v, "mtime", upload.mtime) && required(v, "path", upload.path) &&
-           required(v, "link", upload.link) && required(v, "at", upload.at) &&
-           optional(v, "stale", upload.stale);
-  }
-
-  bool read(const Value& v, SharedState& state) {
-    return object(v) && required(v, "signedIn", state.signedIn) && required(v, "pro", state.pro) &&
-           required(v, "folders", state.folders) && optional(v, "finals", state.finals) &&
-           required(v, "songs", state.songs) && required(v, "uploads", state.uploads) &&
-           required(v, "busy", state.busy) && optional(v, "lang", state.lang);
+  bool read(Cursor& v, SharedState& state) {
+    static constexpr std::array<Key, 8> keys{{{"signedIn", true},
+                                              {"pro", true},
+                                              {"folders", true},
+                                              {"finals", false},
+                                              {"songs", true},
+                                              {"uploads", true},
+                                              {"busy", true},
+                                              {"lang", false}}};
+    return object(v, keys, [&](std::size_t field, Cursor& value) {
+      switch (field) {
+        case 0:
+          return read(value, state.signedIn);
+        case 1:
+          return read(value, state.pro);
+        case 2:
+          return read(value, state.folders);
+        case 3:
+          return optional(value, state.finals);
+        case 4:
+          return read(value, state.songs);
+        case 5:
+          return read(value, state.uploads);
+        case 6:
+          return read(value, state.busy);
+        default:
+          return optional(value, state.lang);
+      }
+    });
   }
 
  private:
-  // One step of the location: a key, or an index when key is null.
+  struct Key {
+    std::string_view name;
+    bool required;
+  };
+
+  // One step of the location: a key, or an index when key is empty.
   struct Step {
-    const char* key;
+    std::string_view key;
     std::size_t index;
   };
 
   struct Scope {
-    Scope(Reader& r, const char* key) : reader(r) { r.path_.push_back({key, 0}); }
-    Scope(Reader& r, std::size_t index) : reader(r) { r.path_.push_back({nullptr, index}); }
+    Scope(Reader& r, std::string_view key) : reader(r) { r.path_.push_back({key, 0}); }
+    Scope(Reader& r, std::size_t index) : reader(r) { r.path_.push_back({{}, index}); }
     ~Scope() { reader.path_.pop_back(); }
     Reader& reader;
   };
 
-  // A required key must be there and must not be null.
-  template <class T>
-  bool required(const Value& object, const char* key, T& out) {
-    Scope scope(*this, key);
-    auto value = object.field(key);
-    if (!value) return fail("missing");
-    if (value->isNull()) return fail("null");
-    return read(*value, out);
-  }
-
-  // An optional key may be missing or null; both leave the field absent.
-  template <class T>
-  bool optional(const Value& object, const char* key, std::optional<T>& out) {
-    auto value = object.field(key);
-    if (!value || value->isNull()) return true;
-    Scope scope(*this, key);
-    T item{};
-    if (!read(*value, item)) return false;
-    out = std::move(item);
+  // The fields of an object: each listed key read once (should a key repeat,
+  // its first value counts and the rest are only checked), every other key
+  // checked and ignored, and every required key present and not null.
+  template <std::size_t N>
+  bool object(Cursor& v, const std::array<Key, N>& keys,
+              platform::FunctionRef<bool(std::size_t, Cursor&)> readField) {
+    static_assert(N <= 32);
+    if (v.kind() != Kind::object) return fail("not an object");
+    std::uint32_t seen = 0;
+    const bool ok = v.fields([&](std::string_view key, Cursor& value) {
+      std::size_t field = 0;
+      while (field < N && keys[field].name != key) ++field;
+      if (field == N || (seen & (1u << field))) return value.skip();
+      seen |= 1u << field;
+      Scope scope(*this, keys[field].name);
+      if (keys[field].required && value.kind() == Kind::null) return fail("null");
+      return readField(field, value);
+    });
+    if (!ok) return false;
+    for (std::size_t field = 0; field < N; ++field) {
+      if (keys[field].required && !(seen & (1u << field))) {
+        Scope scope(*this, keys[field].name);
+        return fail("missing");
+      }
+    }
     return true;
   }
 
-  bool object(const Value& v) { return v.kind() == Value::Kind::object || fail("not an object"); }
+  // An optional key may be null, which leaves the field absent.
+  template <class T>
+  bool optional(Cursor& value, std::optional<T>& out) {
+    if (value.kind() == Kind::null) return value.null();
+    return read(value, out.emplace());
+  }
 
   bool fail(const char* what) {
+    reported_ = true;
     if (!where_) return false;
     std::string at;
     for (const Step& step : path_) {
-      if (step.key) {
+      if (!step.key.empty()) {
         if (!at.empty()) at += '.';
         at += step.key;
       } else {
@@ -142,9 +232,10 @@ class Reader {
 
   std::vector<Step> path_;
   std::string* where_;
+  bool reported_ = false;
 };
 
-void writeTexts(platform::json::Writer& w, const std::vector<std::string>& texts) {
+void writeTexts(platform::json::Writer& w, const std::vector<Text>& texts) {
   w.beginArray();
   for (const auto& text : texts) w.string(text);
   w.endArray();
@@ -152,17 +243,18 @@ void writeTexts(platform::json::Writer& w, const std::vector<std::string>& texts
 
 }  // namespace
 
-std::optional<SharedState> decodeState(std::string_view bytes, std::string* where) {
-  // One parser per thread keeps its buffers from one load to the next.
-  thread_local platform::json::Document document;
-  auto root = document.parse(bytes);
-  if (!root) {
-    if (where) *where = "not a valid JSON document in UTF-8";
-    return std::nullopt;
-  }
+std::optional<SharedState> decodeState(std::string bytes, std::string* where) {
+  auto document = std::make_shared<platform::json::Bytes>(std::move(bytes));
   Reader reader(where);
   SharedState state;
-  if (!reader.read(*root, state)) return std::nullopt;
+  const bool ok =
+      platform::json::read(*document, [&](Cursor& root) { return reader.read(root, state); });
+  if (!ok) {
+    if (where && !reader.reported()) *where = "not a valid JSON document in UTF-8";
+    return std::nullopt;
+  }
+  // The texts of the state view the document: it stays with the state.
+  state.hold(std::move(document));
   return state;
 }
 

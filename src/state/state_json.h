@@ -13,7 +13,8 @@ namespace ov {
 /// and not null, every value of its type, whole numbers that fit, unknown keys
 /// ignored.  One violation anywhere rejects the whole text; `where` then
 /// says where, as "uploads[3].size: not a whole number".
-std::optional<SharedState> decodeState(std::string_view bytes, std::string* where = nullptr);
+/// The decoded state keeps `bytes`: its texts view them.
+std::optional<SharedState> decodeState(std::string bytes, std::string* where = nullptr);
 
 /// The compact JSON text of a state: every required key, optional ones only
 /// when present.  Nothing when a double is not finite.

@@ -41,10 +41,16 @@ std::optional<Upload> entry(const SharedState& state, std::int32_t index) {
 
 }  // namespace
 
+const Upload* SharedState::confirmedAt(std::string_view path) const {
+  if (uploads.empty()) return nullptr;
+  const std::int32_t found = derived<UploadIndex>().find(platform::text::nfc(path)).lastFresh;
+  return found == UploadIndex::none ? nullptr : &uploads[static_cast<std::size_t>(found)];
+}
+
 std::optional<Upload> SharedState::onOrvalune(const FileUrl& url) const {
   if (uploads.empty()) return std::nullopt;
-  const auto& index = derived<UploadIndex>();
-  return entry(*this, index.find(platform::text::nfc(url.standardized().path())).lastFresh);
+  const Upload* found = confirmedAt(url.standardized().path());
+  return found ? std::optional<Upload>(*found) : std::nullopt;
 }
 
 std::optional<Upload> SharedState::upload(std::string_view path) const {

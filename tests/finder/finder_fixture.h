@@ -13,6 +13,7 @@
 
 #include "finder/finder_sync.h"
 #include "platform/fake/failing_files.h"
+#include "platform/fake/immediate_background.h"
 #include "platform/fake/folder_bundle.h"
 #include "platform/fake/manual_clock.h"
 #include "platform/fake/recording_controller.h"
@@ -32,7 +33,8 @@ class FinderFixture : public ::testing::Test {
         installedWorkspace_(workspace),
         installedClock_(clock),
         installedFiles_(files),
-        installedBundle_(bundle_) {
+        installedBundle_(bundle_),
+        installedBackground_(background_) {
     TempHome::write(home.path() / "bundle/Badge.png", "png");
     TempHome::write(home.path() / "bundle/MenuTile.png", "png");
     TempHome::write(home.path() / "bundle/en.lproj/Localizable.strings", "");
@@ -94,6 +96,10 @@ class FinderFixture : public ::testing::Test {
   platform::Installed<platform::Clock> installedClock_;
   platform::Installed<platform::FileSystem> installedFiles_;
   platform::Installed<platform::MainBundle> installedBundle_;
+  // Loads run to their end inside the call that starts them; tests of the
+  // order of calls around a load in flight install a manual one on top.
+  platform::fake::ImmediateBackground background_;
+  platform::Installed<platform::Background> installedBackground_;
 };
 
 }  // namespace ov::testing

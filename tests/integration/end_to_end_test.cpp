@@ -44,6 +44,28 @@ TEST_F(EndToEnd, ASavedStateReachesTheHostAndBadgesItsShownFolder) {
   EXPECT_EQ(finder->wait(), 0);
 }
 
+// A new state is read off the main loop: a ping given behind a badge request
+// that must wait for the load is answered before it, and the request and a
+// sync then come in their order.
+TEST_F(EndToEnd, APingIsAnsweredWhileANewStateLoads) {
+  ASSERT_EQ(companion({"save"}, state({})).status, 0);
+  auto finder = host();
+  EXPECT_TRUE(sync(*finder, "started").empty());
+  std::vector<std::string> uploads;
+  for (int i = 0; i < 2000; ++i) uploads.push_back(music("take " + std::to_string(i) + ".wav"));
+  ASSERT_EQ(companion({"save"}, state(uploads)).status, 0);
+  finder->write(R"({"msg":"badge","url":"file://)" + music("take%201999.wav") + "\"}\n" +
+                R"({"msg":"ping"})" + "\n" + R"({"msg":"sync","id":"loaded"})" + "\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(finder->readUntil(R"({"event":"synced","id":"loaded"})", &lines));
+  ASSERT_EQ(lines.size(), 2u) << finder->errors();
+  EXPECT_EQ(lines[0], R"({"event":"pong"})");
+  EXPECT_EQ(lines[1], R"({"call":"setBadgeIdentifier","id":"on","url":"file://)" +
+                          music("take%201999.wav") + "\"}");
+  finder->closeInput();
+  EXPECT_EQ(finder->wait(), 0);
+}
+
 TEST_F(EndToEnd, AShownFolderReachesAListeningCompanion) {
   ASSERT_EQ(companion({"save"}, state({})).status, 0);  // makes the container
   ChildProcess listener({kBin + "/orvalune-companion", "listen"}, env);

@@ -41,8 +41,8 @@ class FolderSubmenu : public ::testing::Test {
                      std::optional<std::vector<std::string>> finals = std::nullopt) {
     SharedState state;
     state.signedIn = true;
-    state.folders = std::move(folders);
-    state.finals = std::move(finals);
+    state.folders.assign(folders.begin(), folders.end());
+    if (finals) state.finals.emplace(finals->begin(), finals->end());
     Menus::Built built = Menus::build({platform::FileUrl::fromPath(kFile)}, state, std::nullopt,
                                       &receiver, std::string("run:"));
     testing::expectWellFormed(built, &receiver, std::string("run:"));

@@ -137,7 +137,7 @@ TEST_F(MenuBuild, Shapes) {
       {"seven candidates, one in the inbox and one final",
        {kSong},
        [](SharedState& s) {
-         s.finals = std::vector<std::string>{"/Final"};
+         s.finals = std::vector<Text>{"/Final"};
          s.songs = {song("/A/Song.wav", 7), song("/incoming/Song.wav", 6),
                     song("/B/Song.wav", 5), song("/Final/x/Song.wav", 4),
                     song("/C/Song.wav", 3), song("/D/Song.wav", 2),

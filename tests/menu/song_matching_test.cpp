@@ -74,11 +74,11 @@ TEST(SongBase, NamesLongerThanAnyFileSystemAllowsHaveNone) {
 // same songs in the same order.
 std::vector<std::string> matched(const char* name, const std::vector<Song>& songs) {
   std::vector<std::string> out;
-  for (const Song& song : OV::matches(name, songs)) out.push_back(song.path);
+  for (const Song& song : OV::matches(name, songs)) out.push_back(song.path.str());
   SharedState state;
   state.songs = songs;
   std::vector<std::string> cached;
-  for (std::size_t i : OV::matches(name, state)) cached.push_back(state.songs[i].path);
+  for (std::size_t i : OV::matches(name, state)) cached.push_back(state.songs[i].path.str());
   EXPECT_EQ(out, cached) << name;
   return out;
 }

@@ -26,7 +26,7 @@ struct Outer {
 TEST(Derived, IsBuiltOnceAndMayUseOtherDerivedData) {
   SharedState state;
   state.uploads.push_back(Upload{"/a.wav", 1, 1, "/p", "l", 1, std::nullopt});
-  state.finals = std::vector<std::string>{"/F"};
+  state.finals = std::vector<Text>{"/F"};
   built = 0;
   EXPECT_EQ(state.derived<Outer>().uploads, 1u);
   EXPECT_TRUE(state.derived<Outer>().final);

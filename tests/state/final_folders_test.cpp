@@ -6,14 +6,14 @@
 namespace ov {
 namespace {
 
-SharedState withFinals(std::optional<std::vector<std::string>> finals) {
+SharedState withFinals(std::optional<std::vector<Text>> finals) {
   SharedState state;
   state.finals = std::move(finals);
   return state;
 }
 
 TEST(FinalFolders, OneFinalFolder) {
-  const SharedState state = withFinals(std::vector<std::string>{"/Album/Final"});
+  const SharedState state = withFinals(std::vector<Text>{"/Album/Final"});
   const struct {
     const char* path;
     bool isFinal, under, in;
@@ -40,7 +40,7 @@ TEST(FinalFolders, OneFinalFolder) {
 }
 
 TEST(FinalFolders, AbsentAndEmptyFinalsHoldNothing) {
-  for (const auto& state : {withFinals(std::nullopt), withFinals(std::vector<std::string>{})}) {
+  for (const auto& state : {withFinals(std::nullopt), withFinals(std::vector<Text>{})}) {
     for (const char* path : {"", "/", "/Album/Final", "demo.wav"}) {
       EXPECT_FALSE(state.isFinal(path) || state.underFinal(path) || state.inFinal(path)) << path;
     }
@@ -65,14 +65,14 @@ TEST(FinalFolders, EntriesAreUsedAsStored) {
       {"", "demo.wav", false, true},
   };
   for (const auto& c : cases) {
-    const SharedState state = withFinals(std::vector<std::string>{c.entry});
+    const SharedState state = withFinals(std::vector<Text>{c.entry});
     EXPECT_EQ(state.underFinal(c.path), c.under) << "'" << c.entry << "' " << c.path;
     EXPECT_EQ(state.inFinal(c.path), c.in) << "'" << c.entry << "' " << c.path;
   }
 }
 
 TEST(FinalFolders, CaseAndCompositionDoNotMatter) {
-  const SharedState state = withFinals(std::vector<std::string>{"/\u0152uvres", "/Cafe\u0301"});
+  const SharedState state = withFinals(std::vector<Text>{"/\u0152uvres", "/Cafe\u0301"});
   EXPECT_TRUE(state.underFinal("/\u0153uvres/x"));
   EXPECT_TRUE(state.isFinal("/CAF\u00C9"));
   EXPECT_TRUE(state.inFinal("/caf\u00e9/song.wav"));

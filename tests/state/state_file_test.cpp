@@ -32,7 +32,7 @@ SharedState sample() {
   Upload upload{
       "/Users/ann/Mu\u0301sic/a.wav", -5, 1.5e-300, "/Demos/a.wav", "https://x/u", 3e200, true};
   Upload plain{"/x/\"q\"\\\n\t\u0001.wav", 0, 0, "", "", 0, std::nullopt};
-  return SharedState(true, true, {"/Demos", "/Démos/2024"}, std::vector<std::string>{"/Final"},
+  return SharedState(true, true, {"/Demos", "/Démos/2024"}, std::vector<Text>{"/Final"},
                      {song, bare}, {upload, plain}, {"/busy.wav"}, "de");
 }
 
@@ -57,7 +57,7 @@ TEST(StateFile, ReadsEveryFieldAndKeepsOptionalsAbsent) {
   })");
   ASSERT_TRUE(state);
   EXPECT_TRUE(state->signedIn);
-  EXPECT_EQ(state->folders, (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(state->folders, (std::vector<Text>{"/a", "/b"}));
   EXPECT_FALSE(state->finals);
   EXPECT_FALSE(state->lang);
   ASSERT_EQ(state->songs.size(), 1u);
@@ -68,7 +68,7 @@ TEST(StateFile, ReadsEveryFieldAndKeepsOptionalsAbsent) {
   EXPECT_EQ(state->uploads[0].size, 1);
   EXPECT_EQ(state->uploads[0].at, 100.0);
   EXPECT_FALSE(state->uploads[0].stale);
-  EXPECT_EQ(state->busy, std::vector<std::string>{"/y.wav"});
+  EXPECT_EQ(state->busy, std::vector<Text>{"/y.wav"});
 }
 
 TEST(StateFile, FinalsAbsentNullAndEmptyAreKeptApart) {
@@ -154,6 +154,87 @@ TEST(StateFile, WholeNumbersMayBeWrittenAsAnyIntegralNumber) {
     ASSERT_TRUE(state) << c.size;
     EXPECT_EQ(state->uploads[0].size, c.expected) << c.size;
   }
+}
+
+// Integer literals beyond 64 bits are valid JSON, and writers print large
+// doubles that way: a double field takes the nearest double, an unknown key
+// ignores them, and only an integer field refuses them.
+TEST(StateFile, LongIntegerLiteralsReadAsDoublesWhereADoubleIsWanted) {
+  const std::string head = R"({"signedIn":true,"pro":false,"folders":[],"busy":[],)";
+  auto upload = [&](const std::string& size, const std::string& mtime, const std::string& extra) {
+    return head + R"("songs":[],"uploads":[{"file":"/f","size":)" + size + R"(,"mtime":)" + mtime +
+           R"(,"path":"/p","link":"l","at":18446744073709551616)" + extra + "}]}";
+  };
+  auto read = decodeState(upload("1", "100000000000000000000", ""));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->uploads[0].mtime, 1e20);
+  EXPECT_EQ(read->uploads[0].at, 18446744073709551616.0);
+  EXPECT_TRUE(decodeState(upload("1", "1", R"(,"x":-100000000000000000000000)")));
+  EXPECT_TRUE(decodeState(head + R"("songs":[],"uploads":[],"n":[1e400000000000000000000]})") ==
+              std::nullopt);
+  std::string where;
+  EXPECT_FALSE(decodeState(upload("100000000000000000000", "1", ""), &where));
+  EXPECT_EQ(where, "uploads[0].size: not a whole number that fits 64 bits");
+  EXPECT_FALSE(decodeState(upload("-9223372036854775809", "1", ""), &where));
+  EXPECT_EQ(where, "uploads[0].size: not a whole number that fits 64 bits");
+}
+
+// Texts are decoded once, escapes and all (a common encoder writes every
+// "/" as "\/"), and a key that repeats counts with its first value.
+TEST(StateFile, EscapedTextsAndRepeatedKeys) {
+  auto state = decodeState(
+      R"({"signedIn":true,"pro":false,"folders":["\/a\/b","\u00e9\ud83c\udfb5\n"],"songs":[],)"
+      R"("uploads":[{"file":"\/x.wav","size":1,"size":"two","mtime":1,"path":"\/p","link":"l",)"
+      R"("at":1}],"busy":[],"lang":null,"lang":"de","\u0070ro":true})");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->folders, (std::vector<Text>{"/a/b", "\u00e9\U0001F3B5\n"}));
+  EXPECT_EQ(state->uploads[0].file, "/x.wav");
+  EXPECT_EQ(state->uploads[0].size, 1);
+  EXPECT_FALSE(state->lang);
+  EXPECT_FALSE(state->pro);
+  // A key written with escapes is the same key; a bad escape anywhere is no
+  // JSON at all.
+  auto escapedKey = decodeState(
+      R"({"\u0073ignedIn":true,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})");
+  ASSERT_TRUE(escapedKey);
+  EXPECT_TRUE(escapedKey->signedIn);
+  EXPECT_FALSE(decodeState(
+      R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[],"x":"\q"})"));
+}
+
+// The reader reads in one pass and never builds a tree, so it must still see
+// every byte: whatever it accepts of 20,000 damaged states is valid JSON to
+// a parser that checks the whole document first (no literal here is long
+// enough for the two to differ on integers).
+TEST(StateFile, DamagedTextIsNeverTakenForAState) {
+  const std::string good = *encodeState(sample());
+  std::mt19937 random(7);
+  const std::string alphabet = "{}[]:,\"\\ntrufalse0123456789.-eE /\x01\xc3\xa9";
+  int accepted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = good;
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0:
+          text[at] = alphabet[random() % alphabet.size()];
+          break;
+        case 1:
+          text.erase(at, 1);
+          break;
+        default:
+          text.insert(at, 1, alphabet[random() % alphabet.size()]);
+          break;
+      }
+    }
+    if (!decodeState(text)) continue;
+    ++accepted;
+    platform::json::Document document;
+    EXPECT_TRUE(document.parse(text)) << text;
+  }
+  // Edits inside texts keep a state readable: the test saw both outcomes.
+  EXPECT_GT(accepted, 100);
 }
 
 TEST(StateFile, LoadGivesTheEmptyStateForMissingOrBrokenFiles) {

@@ -26,7 +26,7 @@ SharedState withUploads(std::vector<Upload> uploads) {
 }
 
 // The link of the entry a lookup found, or "-" for none.
-std::string linkOf(const std::optional<Upload>& upload) { return upload ? upload->link : "-"; }
+std::string linkOf(const std::optional<Upload>& upload) { return upload ? upload->link.str() : "-"; }
 
 TEST(UploadLookup, TheLastEntryWinsAndStaleOnesArePassedOver) {
   const struct {

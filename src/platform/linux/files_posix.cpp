@@ -16,6 +16,10 @@
 namespace ov::platform {
 namespace {
 
+// Parsers read a little past the end of what they are given: a buffer with
+// this much room after the bytes spares them a copy.
+constexpr std::size_t kReadPadding = 64;
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -54,7 +58,7 @@ class PosixFileSystem final : public FileSystem {
     struct stat st {};
     std::string out;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-      out.reserve(static_cast<std::size_t>(st.st_size));
+      out.reserve(static_cast<std::size_t>(st.st_size) + kReadPadding);
     const bool complete = readAll(fd, out.max_size(), out);
     ::close(fd);
     if (!complete) return std::nullopt;
@@ -79,7 +83,7 @@ class PosixFileSystem final : public FileSystem {
     std::string out;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
                          static_cast<std::uint64_t>(st.st_size) <= limit;
-    if (regular) out.reserve(static_cast<std::size_t>(st.st_size));
+    if (regular) out.reserve(static_cast<std::size_t>(st.st_size) + kReadPadding);
     const bool complete = regular && readAll(fd, limit, out);
     ::close(fd);
     if (!complete) return std::nullopt;

@@ -1,0 +1,26 @@
+// Work off the main thread, with its end brought back to the main thread.
+#pragma once
+
+#include <functional>
+
+namespace ov::platform {
+
+/// Runs long work (reading and indexing a large state) on a worker thread,
+/// so that the host's main loop stays free, and hands the result back on
+/// the main thread.  Start and finish jobs on the main thread only.
+class Background {
+ public:
+  virtual ~Background() = default;
+
+  /// Runs `work` on a worker thread, then `done` on the main thread from its
+  /// main loop.  Jobs run one at a time, in the order they were started, and
+  /// so do their `done`s.  `work` must touch nothing the main thread uses.
+  virtual void start(std::function<void()> work, std::function<void()> done) = 0;
+
+  /// Blocks the main thread until every job started so far has done its
+  /// work, then runs their `done`s at once, in order (and any job those
+  /// start, the same way): for a host call that must be answered now.
+  virtual void finish() = 0;
+};
+
+}  // namespace ov::platform

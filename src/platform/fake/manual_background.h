@@ -1,0 +1,58 @@
+// Background work that the test moves on step by step.
+#pragma once
+
+#include <deque>
+
+#include "platform/background.h"
+
+namespace ov::platform::fake {
+
+/// Holds every job until the test says: `runWork` does the oldest pending
+/// work (as the worker thread would), `deliver` runs the ends that are ready
+/// (as the main loop would).  `finish` does both for everything, as a host
+/// call that cannot wait would.
+class ManualBackground final : public Background {
+ public:
+  void start(std::function<void()> work, std::function<void()> done) override {
+    pending_.push_back({std::move(work), std::move(done)});
+  }
+
+  void finish() override {
+    while (!pending_.empty() || !ready_.empty()) {
+      while (runWork()) {
+      }
+      deliver();
+    }
+  }
+
+  /// Does the oldest pending work; false when there is none.
+  bool runWork() {
+    if (pending_.empty()) return false;
+    Job job = std::move(pending_.front());
+    pending_.pop_front();
+    job.work();
+    ready_.push_back(std::move(job.done));
+    return true;
+  }
+
+  /// Runs the ends of the work done so far, in order.
+  void deliver() {
+    while (!ready_.empty()) {
+      auto done = std::move(ready_.front());
+      ready_.pop_front();
+      done();
+    }
+  }
+
+  bool idle() const { return pending_.empty() && ready_.empty(); }
+
+ private:
+  struct Job {
+    std::function<void()> work;
+    std::function<void()> done;
+  };
+  std::deque<Job> pending_;
+  std::deque<std::function<void()>> ready_;
+};
+
+}  // namespace ov::platform::fake

@@ -1,0 +1,114 @@
+// Background work on one worker thread, its ends delivered through the
+// default GLib main context: the main loop of the stand-in host and of a
+// file manager alike.
+#include <glib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/background.h"
+#include "platform/service.h"
+
+namespace ov::platform {
+namespace {
+
+class ThreadBackground final : public Background {
+ public:
+  ~ThreadBackground() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  void start(std::function<void()> work, std::function<void()> done) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!worker_.joinable()) worker_ = std::thread([this] { serve(); });
+      jobs_.push_back({std::move(work), std::move(done)});
+      ++unfinished_;
+    }
+    wake_.notify_all();
+  }
+
+  void finish() override {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      settled_.wait(lock, [this] { return ready_.size() == unfinished_; });
+      if (unfinished_ == 0) return;
+      lock.unlock();
+      deliver();  // may start further jobs: wait for those too
+    }
+  }
+
+ private:
+  struct Job {
+    std::function<void()> work;
+    std::function<void()> done;
+  };
+
+  void serve() {
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        work = std::move(jobs_.front().work);
+      }
+      work();
+      {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(jobs_.front().done));
+        jobs_.pop_front();
+      }
+      settled_.notify_all();
+      // The main loop runs the ends; one idle callback per job keeps them
+      // in order even when several are ready at once.
+      g_idle_add_full(G_PRIORITY_DEFAULT, &ThreadBackground::onIdle, this, nullptr);
+    }
+  }
+
+  static gboolean onIdle(gpointer self) {
+    static_cast<ThreadBackground*>(self)->deliver();
+    return G_SOURCE_REMOVE;
+  }
+
+  // Runs every `done` that is ready, in order, on the main thread.
+  void deliver() {
+    for (;;) {
+      std::function<void()> done;
+      {
+        std::lock_guard lock(mutex_);
+        if (ready_.empty()) return;
+        done = std::move(ready_.front());
+        ready_.pop_front();
+        --unfinished_;
+      }
+      done();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;             // the worker: a job or the end
+  std::condition_variable settled_;          // the main thread: a job's work is done
+  std::deque<Job> jobs_;                     // started, work not yet done
+  std::deque<std::function<void()>> ready_;  // work done, `done` not yet run
+  std::size_t unfinished_ = 0;               // started and `done` not yet run
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace
+
+template <>
+Background& platformDefault<Background>() {
+  static ThreadBackground background;
+  return background;
+}
+
+}  // namespace ov::platform

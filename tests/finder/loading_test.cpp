@@ -1,0 +1,131 @@
+// A new state read off the main thread: what waits for it, in which order,
+// and what a change notification reads.
+#include "finder/finder_fixture.h"
+#include "platform/fake/manual_background.h"
+
+namespace ov {
+namespace {
+
+using platform::FileUrl;
+using Needs = FinderSync::Needs;
+
+class Loading : public testing::FinderFixture {
+ protected:
+  Loading() : installed_(background) {}
+
+  // A change notification while the worker holds its load back.
+  void change(const std::vector<std::string>& uploads, std::int64_t date) {
+    writeState(stateWithUploads(uploads), date);
+    center.deliver("org.orvalune.app.changed");
+  }
+
+  platform::fake::ManualBackground background;
+
+ private:
+  platform::Installed<platform::Background> installed_;
+};
+
+// The host's calls given during a load run after it, in the order given,
+// with the notifications that arrived meanwhile at their places: exactly
+// what one thread doing one thing at a time gives.
+TEST_F(Loading, CallsGivenDuringALoadRunAfterItInOrder) {
+  writeState(stateWithUploads({"/M/a.wav"}), 1'700'000'000);
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///M/"));
+  controller.calls.clear();
+  std::vector<std::string> log;
+  auto note = [&](std::string what) {
+    return [&log, &finder, what] { log.push_back(what + (finder->loading() ? " (loading)" : "")); };
+  };
+
+  change({"/M/a.wav", "/M/b.wav"}, 1'700'000'001);
+  ASSERT_TRUE(finder->loading());
+  finder->whenReady(note("menu"), Needs::state);
+  finder->whenReady([&] { finder->requestBadgeIdentifier(url("file:///M/b.wav")); }, Needs::state);
+  ASSERT_TRUE(background.runWork());
+  // A second change arrives once the first has read the file, before its
+  // end reached the main loop.  It keeps the date, so the request that runs
+  // before it still finds the first state current.
+  change({"/M/c.wav"}, 1'700'000'001);
+  finder->whenReady(note("begin"), Needs::order);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(controller.calls.empty());
+  background.deliver();
+  // The first change badged a and b, then the menu and the request ran on
+  // its state; the second change then started and holds "begin" back.
+  ASSERT_EQ(controller.calls.size(), 3u);
+  std::sort(controller.calls.begin(), controller.calls.begin() + 2);
+  EXPECT_EQ(controller.calls,
+            (std::vector<std::string>{"badge 'on' file:///M/a.wav", "badge 'on' file:///M/b.wav",
+                                      "badge 'on' file:///M/b.wav"}));
+  EXPECT_EQ(log, std::vector<std::string>{"menu"});
+  ASSERT_TRUE(finder->loading());
+
+  controller.calls.clear();
+  background.finish();
+  std::sort(controller.calls.begin(), controller.calls.end());
+  EXPECT_EQ(controller.calls,
+            (std::vector<std::string>{"badge '' file:///M/a.wav", "badge '' file:///M/b.wav",
+                                      "badge 'on' file:///M/c.wav"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"menu", "begin"}));
+  EXPECT_FALSE(finder->loading());
+}
+
+// A host whose calls must answer at once just calls: the call waits for the
+// load in flight, and for what was queued before it.
+TEST_F(Loading, ADirectCallWaitsForTheLoadInFlight) {
+  writeState(stateWithUploads({}), 1'700'000'000);
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///M/"));
+  change({"/M/a.wav"}, 1'700'000'001);
+  bool queuedRan = false;
+  finder->whenReady([&] { queuedRan = true; }, Needs::order);
+  controller.selection = std::vector<FileUrl>{url("file:///M/a.wav")};
+  auto menu = finder->menu(0);
+  EXPECT_TRUE(queuedRan);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->items.front().title, "Copy orvalune Link");  // the new state's
+  EXPECT_TRUE(background.idle());
+}
+
+// The notification says the file was rewritten: it is read again even when
+// the rewrite kept the old modification date.  A host call keeps comparing
+// dates, and a changed date there is read in the background too.
+TEST_F(Loading, AChangeReadsTheFileWhateverItsDate) {
+  writeState(stateWithUploads({"/M/a.wav"}), 1'700'000'000);
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///M/"));
+  controller.calls.clear();
+  change({"/M/b.wav"}, 1'700'000'000);
+  background.finish();
+  EXPECT_EQ(controller.calls, std::vector<std::string>{"badge 'on' file:///M/b.wav"});
+
+  writeState(stateWithUploads({"/M/c.wav"}), 1'700'000'005);
+  const int reads = stateReads();
+  bool ran = false;
+  finder->whenReady([&] { ran = true; }, Needs::state);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(stateReads(), reads);  // not on the caller's thread
+  ASSERT_TRUE(background.runWork());
+  EXPECT_EQ(stateReads(), reads + 1);
+  background.deliver();
+  EXPECT_TRUE(ran);
+  finder->whenReady([&] { ran = false; }, Needs::state);
+  EXPECT_FALSE(ran);  // the date is unchanged: the call ran at once
+  EXPECT_EQ(stateReads(), reads + 1);
+  EXPECT_EQ(finder->state().uploads.at(0).file, "/M/c.wav");
+}
+
+// An object gone before its load ends: the load's end finds nothing to call.
+TEST_F(Loading, ALoadThatOutlivesTheObjectEndsQuietly) {
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///M/"));
+  change({"/M/a.wav"}, 1'700'000'001);
+  controller.calls.clear();
+  finder.reset();
+  background.finish();
+  EXPECT_TRUE(controller.calls.empty());
+}
+
+}  // namespace
+}  // namespace ov
