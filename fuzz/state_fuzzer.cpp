@@ -1,5 +1,7 @@
 // The state reader: whatever it accepts, written back and read again, gives
 // the same state, and the second writing gives the same text.
+#include <string>
+
 #include "check.h"
 #include "state/state_json.h"
 
@@ -15,7 +17,7 @@ bool same(const ov::SharedState& a, const ov::SharedState& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using ov::fuzz::require;
-  const auto state = ov::decodeState(ov::fuzz::text(data, size));
+  const auto state = ov::decodeState(std::string(ov::fuzz::text(data, size)));
   if (!state) return 0;
   // JSON numbers are finite, so every state read can be written.
   const auto text = ov::encodeState(*state);
