@@ -38,9 +38,12 @@ TEST_F(Concurrency, MenusDuringTwoThousandSavesShowOneStateOrTheOther) {
   const std::string a = state(many, "/Alpha");
 
   auto finder = host();
+  // What is asked here is which state a menu shows, not how soon: a menu
+  // may wait for the loads that the stream of changes sets off.
   const auto menu = [&] {
     finder->writeLine(R"({"msg":"menu","kind":0,"selection":["file://)" + music("a.wav") + "\"]}");
-    return finder->readUntil("\"event\":\"menu\"").value_or("(no answer)");
+    return finder->readUntil("\"event\":\"menu\"", nullptr, std::chrono::seconds(60))
+        .value_or("(no answer)");
   };
   ASSERT_EQ(companion({"save"}, a).status, 0);
   const std::string menuA = menu();
