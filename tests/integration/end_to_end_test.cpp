@@ -46,14 +46,22 @@ TEST_F(EndToEnd, ASavedStateReachesTheHostAndBadgesItsShownFolder) {
 
 // A new state is read off the main loop: a ping given behind a badge request
 // that must wait for the load is answered before it, and the request and a
-// sync then come in their order.
+// sync then come in their order.  The new state is put in place unannounced,
+// so that the badge request itself starts the load: a change notification
+// could start it early enough to finish before the lines arrive.
 TEST_F(EndToEnd, APingIsAnsweredWhileANewStateLoads) {
   ASSERT_EQ(companion({"save"}, state({})).status, 0);
   auto finder = host();
   EXPECT_TRUE(sync(*finder, "started").empty());
   std::vector<std::string> uploads;
   for (int i = 0; i < 2000; ++i) uploads.push_back(music("take " + std::to_string(i) + ".wav"));
-  ASSERT_EQ(companion({"save"}, state(uploads)).status, 0);
+  const auto stateFile = home.container() / "state.json";
+  const auto written = TempHome::write(home.path() / "new-state.json", state(uploads));
+  std::filesystem::last_write_time(
+      written, std::filesystem::last_write_time(stateFile) + std::chrono::seconds(1));
+  std::filesystem::rename(written, stateFile);
+  // One write of less than a pipe's atomic size: the host reads the three
+  // lines at once, before the load can come back.
   finder->write(R"({"msg":"badge","url":"file://)" + music("take%201999.wav") + "\"}\n" +
                 R"({"msg":"ping"})" + "\n" + R"({"msg":"sync","id":"loaded"})" + "\n");
   std::vector<std::string> lines;
