@@ -18,7 +18,9 @@ void emit(const platform::json::Writer& line);
 /// before it.
 void emitNow(std::string_view line);
 
-/// Writes "<program>: <message>" as one line on standard error.
+/// Writes "<program>: <message>" as one line on standard error.  Control
+/// characters in the message are escaped ("\n", "\x1b", "\u2028"), so that
+/// input it quotes can neither break the line nor forge another.
 void complain(const std::string& program, const std::string& message);
 
 }  // namespace ov::apps

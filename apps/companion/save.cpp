@@ -6,7 +6,9 @@
 #include "common/output.h"
 #include "companion/commands.h"
 #include "platform/files.h"
+#include "platform/notifications.h"
 #include "platform/service.h"
+#include "state/ov.h"
 #include "state/state_json.h"
 
 namespace ov::companion {
@@ -33,7 +35,16 @@ int save(const std::vector<std::string>& args) {
     apps::complain(kProgram, "save: not a valid state: " + where);
     return 1;
   }
-  state->save();
+  // As save() does it, with the outcome of the write kept: the change
+  // notification goes out either way, and a failed write is the user's to
+  // know.
+  std::string why;
+  const bool written = state->write(&why);
+  platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
+  if (!written) {
+    apps::complain(kProgram, "save: cannot write " + SharedState::url() + ": " + why);
+    return 1;
+  }
   return 0;
 }
 

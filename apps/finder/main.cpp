@@ -11,6 +11,7 @@
 #include "finder/finder_sync.h"
 #include "finder/host_controller.h"
 #include "finder/host_messages.h"
+#include "finder/line_reader.h"
 #include "finder/menu_json.h"
 #include "platform/service.h"
 
@@ -18,10 +19,15 @@ namespace {
 
 using ov::platform::json::Writer;
 
+// Far above any real message (a menu for 10,000 selected files is about
+// 2 MB), and a bound on what one line can cost.
+constexpr std::size_t kLineLimit = std::size_t{16} << 20;
+
 struct Host {
   ov::apps::HostController controller;
   std::unique_ptr<ov::FinderSync> finder;
   GMainLoop* loop = nullptr;
+  ov::apps::LineReader input{kLineLimit};
   std::uint64_t line = 0;
 };
 
@@ -93,30 +99,31 @@ void handle(Host& host, std::string_view text) {
       *message);
 }
 
+void take(Host& host, const ov::apps::InputLine& line) {
+  if (!line.tooLong) return handle(host, line.text);
+  ++host.line;
+  ov::apps::complain("orvalune-finder", "line " + std::to_string(host.line) + ": longer than " +
+                                            std::to_string(kLineLimit) + " bytes");
+}
+
 gboolean onInput(GIOChannel* channel, GIOCondition, gpointer data) {
   auto& host = *static_cast<Host*>(data);
-  // Take every whole line already buffered: the descriptor will not wake
-  // the loop again for lines the channel has read ahead.
-  do {
-    gchar* text = nullptr;
-    gsize length = 0;
-    const GIOStatus status = g_io_channel_read_line(channel, &text, &length, nullptr, nullptr);
-    if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) {
-      g_free(text);
-      // What still waits for a load is answered before the end.
-      host.finder->settle();
-      std::fflush(stdout);
-      g_main_loop_quit(host.loop);
-      return G_SOURCE_REMOVE;
-    }
-    if (status == G_IO_STATUS_NORMAL && text) {
-      std::string_view line(text, length);
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-      handle(host, line);
-    }
-    g_free(text);
-  } while (g_io_channel_get_buffer_condition(channel) & G_IO_IN);
-  return G_SOURCE_CONTINUE;
+  char buffer[65536];
+  gsize length = 0;
+  const GIOStatus status =
+      g_io_channel_read_chars(channel, buffer, sizeof buffer, &length, nullptr);
+  if (status == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
+  if (status == G_IO_STATUS_NORMAL) {
+    host.input.feed({buffer, length});
+    while (auto line = host.input.next()) take(host, *line);
+    return G_SOURCE_CONTINUE;
+  }
+  if (auto line = host.input.finish()) take(host, *line);
+  // What still waits for a load is answered before the end.
+  host.finder->settle();
+  std::fflush(stdout);
+  g_main_loop_quit(host.loop);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -134,7 +141,10 @@ int main() {
   ov::apps::emitNow("{\"event\":\"ready\"}");
 
   GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_channel_set_encoding(input, nullptr, nullptr);  // lines are bytes; JSON checks UTF-8
+  // Bytes as they come, one read per wake-up: the line reader cuts them, as
+  // GLib's own lines end at more than "\n".  JSON checks UTF-8.
+  g_io_channel_set_encoding(input, nullptr, nullptr);
+  g_io_channel_set_buffered(input, FALSE);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput, &host);
   g_main_loop_run(host.loop);
 

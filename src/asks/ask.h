@@ -76,11 +76,14 @@ struct Ask {
 
   /// Hands the ask to the companion app: its URL goes into a new file in the
   /// box, named by a new UUID, and "orvalune://run?id=<UUID>" is opened.
-  /// Nothing is opened when the file cannot be written.
+  /// Nothing is written when the box is not a real folder (a symbolic link
+  /// to one does not count), and nothing is opened when the file cannot be
+  /// written.
   void send() const;
 
   /// The receiving side: the fresh ask that a run URL names, taken out of
-  /// the box; nothing when there is none.
+  /// the box; nothing when there is none.  Only a regular file counts, never
+  /// a link; anything else under its name is removed, a folder excepted.
   static std::optional<Ask> take(std::string_view runUrl);
 };
 

@@ -17,6 +17,10 @@ void Ask::send() const {
   const std::string folder = box();
   // A box that cannot be made shows as a failed write below.
   files.createDirectories(folder);
+  // The box must be a folder of the container itself: through a link, the
+  // ask would land wherever the link points and still be announced.
+  const auto attributes = files.attributes(folder);
+  if (!attributes || !attributes->directory) return;
   // Atomic, so the companion app sees no ask file or the whole of it; the
   // URL text is ASCII, hence UTF-8, and carries no line end.
   if (!files.writeAtomically(appendingComponent(folder, id), url())) return;

@@ -17,6 +17,9 @@ namespace {
 // An ask older than this was never fetched in time and is discarded.
 constexpr double kFreshSeconds = 120;
 
+// Far above any real ask (one for 10,000 selected files is about 2 MB).
+constexpr std::size_t kAskFileLimit = std::size_t{64} << 20;
+
 // The value of the first "id" item, whatever the scheme and host; empty when
 // there is none or it has no value.
 std::string idOf(std::string_view runUrl) {
@@ -36,7 +39,11 @@ std::optional<Ask> readFresh(platform::FileSystem& files, const std::string& pat
   const double age =
       platform::secondsBetween(*attributes->modified, platform::shared<platform::Clock>().now());
   if (age >= kFreshSeconds) return std::nullopt;
-  const auto text = files.read(path);
+  // Only a regular file of the box counts, read without following a link,
+  // without blocking and within the limit: a link, a FIFO or a device put in
+  // the box would otherwise stall or exhaust the reader before the item
+  // could be removed, and again at every pickup of the id.
+  const auto text = files.readRegular(path, kAskFileLimit, platform::Links::refuse);
   if (!text) return std::nullopt;
   // The text is read whole and untrimmed.  `read` takes only a strict URL,
   // which is ASCII: a text that is not UTF-8, or holds a line end or a raw

@@ -34,6 +34,9 @@ void FinderSync::tell() {
   paths.reserve(watched_.size());
   for (const auto& url : watched_) {
     std::string path = url.path();
+    // A path that is not UTF-8 cannot be a JSON text.  It is left out, so
+    // that the file stays JSON and still lists every other folder.
+    if (!platform::text::isUtf8(path)) continue;
     paths.emplace_back(platform::text::nfc(path), std::move(path));
   }
   std::sort(paths.begin(), paths.end());

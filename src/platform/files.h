@@ -1,6 +1,7 @@
 // The file system, as the core needs it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,17 +19,31 @@ struct FileAttributes {
   bool directory = false;
 };
 
-/// File operations.  None reports why it failed: the core only needs to know
-/// whether it worked.  Directories that it creates get mode 0700 and files
-/// 0600, since the shared container holds a user's private paths.
+/// Whether a read goes through a symbolic link that the path itself names.
+enum class Links { follow, refuse };
+
+/// File operations.  The core only needs to know whether one worked; only a
+/// write can say why it failed, for a program to tell its user.  Directories
+/// that it creates get mode 0700 and files 0600, since the shared container
+/// holds a user's private paths.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// The whole content of the file, or nothing when it cannot be read.  The
+  /// The whole content of the file, or nothing when it cannot be read.  Any
+  /// kind of file, of any length: only for files the user names.  The
   /// string has room for at least 64 more bytes, which parsers read past the
-  /// end of their input.
+  /// end of their input; so has the string of `readRegular`.
   virtual std::optional<std::string> read(const std::string& path) = 0;
+
+  /// The whole content of a regular file of at most `limit` bytes.  Nothing
+  /// for anything else: a FIFO, a device, a folder, a longer file (also one
+  /// that grows past the limit while it is read), a symbolic link when
+  /// `links` refuses them, a file that cannot be read.  It never waits on
+  /// opening and never holds more than the limit, so a file in a shared
+  /// folder cannot stall or exhaust its reader.
+  virtual std::optional<std::string> readRegular(const std::string& path, std::size_t limit,
+                                                 Links links) = 0;
 
   /// The attributes of the item itself (a symbolic link is not followed), or
   /// nothing when it cannot be examined.
@@ -43,8 +58,11 @@ class FileSystem {
 
   /// Replaces the file whole: a temporary file in the same directory is
   /// written, flushed to disk and renamed over the target, so a reader sees
-  /// the old file or the new one.  On failure nothing is left behind.
-  virtual bool writeAtomically(const std::string& path, std::string_view bytes) = 0;
+  /// the old file or the new one.  On failure nothing is left behind, and
+  /// `why`, when given, says what failed in a few words ("No space left on
+  /// device").
+  virtual bool writeAtomically(const std::string& path, std::string_view bytes,
+                               std::string* why = nullptr) = 0;
 
   /// Removes the file; false when it could not (also when it did not exist).
   virtual bool remove(const std::string& path) = 0;

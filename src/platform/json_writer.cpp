@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/text.h"
+
 namespace ov::platform::json {
 
 void Writer::separate() {
@@ -46,6 +48,8 @@ void Writer::key(std::string_view name) {
 
 void Writer::string(std::string_view text) {
   separate();
+  // JSON text is Unicode: bytes that are not UTF-8 have no form in it.
+  if (!text::isUtf8(text)) ok_ = false;
   static constexpr char hex[] = "0123456789abcdef";
   out_ += '"';
   for (char ch : text) {

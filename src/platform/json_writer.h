@@ -10,7 +10,8 @@ namespace ov::platform::json {
 
 /// Appends compact JSON to a string.  The caller keeps the structure right
 /// (keys inside objects, commas are the writer's); a double that is not
-/// finite makes the writer fail, and the text is then not to be used.
+/// finite or a text that is not UTF-8 makes the writer fail, and the text is
+/// then not to be used.
 class Writer {
  public:
   /// `escapeSlash` writes "/" as "\/", as some platform encoders do.

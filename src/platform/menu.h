@@ -16,8 +16,8 @@ struct Menu {
   std::string title;
   std::vector<MenuItem> items;
 
-  Menu() = default;
-  explicit Menu(std::string t) : title(std::move(t)) {}
+  Menu();
+  explicit Menu(std::string t);
   Menu(const Menu&) = default;
   Menu(Menu&&) = default;
   Menu& operator=(const Menu&) = default;
@@ -47,5 +47,10 @@ struct MenuItem {
 
   bool isEnabled() const { return enabled.value_or(true); }
 };
+
+// Defined once MenuItem is complete: building the list of items needs its
+// destructor, which some standard libraries instantiate at once.
+inline Menu::Menu() = default;
+inline Menu::Menu(std::string t) : title(std::move(t)) {}
 
 }  // namespace ov::platform

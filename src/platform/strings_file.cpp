@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/text.h"
+
 namespace ov::platform {
 namespace {
 
@@ -215,6 +217,8 @@ std::optional<StringTable> parseStringsFile(std::string_view bytes) {
     return Parser(*text).run();
   }
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  // Its texts end up in menus and JSON lines, which must be Unicode.
+  if (!text::isUtf8(bytes)) return std::nullopt;
   return Parser(bytes).run();
 }
 

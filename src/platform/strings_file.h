@@ -16,7 +16,7 @@ using StringTable = std::unordered_map<std::string, std::string>;
 /// escapes \" \\ \n \t \r \0, \Uxxxx and \uxxxx (UTF-16 units) and octal
 /// \ooo, or bare words; `"key";` alone maps the key to itself.  A later
 /// entry for a key replaces an earlier one.  Nothing when the text breaks
-/// the format.
+/// the format, bytes that are not UTF-8 included.
 std::optional<StringTable> parseStringsFile(std::string_view bytes);
 
 }  // namespace ov::platform

@@ -6,6 +6,10 @@
 
 namespace ov::platform::text {
 
+/// Whether the text is well-formed UTF-8: no stray or missing continuation
+/// byte, no overlong form, no surrogate, nothing above U+10FFFF.
+bool isUtf8(std::string_view text);
+
 /// The canonical composition (NFC) of the text.  Text that is not valid
 /// UTF-8 is returned as it is, so it only ever equals itself.
 std::string nfc(std::string_view text);

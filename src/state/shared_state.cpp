@@ -84,8 +84,18 @@ SharedState::~SharedState() {
 
 std::string SharedState::url() { return appendingComponent(OV::home(), "state.json"); }
 
+namespace {
+
+// Far above any real account (200,000 uploads make about 55 MB), and low
+// enough that a sparse or endless file costs nothing to turn down.
+constexpr std::size_t kStateFileLimit = std::size_t{512} << 20;
+
+}  // namespace
+
 std::shared_ptr<const SharedState> SharedState::load() {
-  auto bytes = platform::shared<platform::FileSystem>().read(url());
+  // A FIFO, a device or a file past the limit reads as an unreadable file.
+  auto bytes = platform::shared<platform::FileSystem>().readRegular(url(), kStateFileLimit,
+                                                                    platform::Links::follow);
   if (bytes) {
     if (auto state = decodeState(*bytes)) {
       return std::make_shared<const SharedState>(std::move(*state));
@@ -94,13 +104,21 @@ std::shared_ptr<const SharedState> SharedState::load() {
   return std::make_shared<const SharedState>();
 }
 
-void SharedState::save() const {
+bool SharedState::write(std::string* why) const {
   auto& files = platform::shared<platform::FileSystem>();
   const std::string home = OV::home();
+  // A folder that cannot be made shows as a failed write below.
   files.createDirectories(home);
-  if (auto text = encodeState(*this)) {
-    files.writeAtomically(appendingComponent(home, "state.json"), *text);
+  const auto text = encodeState(*this);
+  if (!text) {
+    if (why) *why = "a number in it is not finite";
+    return false;
   }
+  return files.writeAtomically(appendingComponent(home, "state.json"), *text, why);
+}
+
+void SharedState::save() const {
+  write();
   platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
 }
 

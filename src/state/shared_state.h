@@ -56,6 +56,11 @@ struct SharedState {
   /// notification, which goes out even when the write failed.
   void save() const;
 
+  /// Writes this state to the state file, atomically, and announces
+  /// nothing; false when the file was not written (the old one then stays),
+  /// with the reason in `why` when given.
+  bool write(std::string* why = nullptr) const;
+
   // --- Upload lookup -----------------------------------------------------
 
   /// The entry that confirms the file at `url` as on the service: the last

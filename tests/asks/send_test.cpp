@@ -128,6 +128,22 @@ TEST_F(AskSend, ABoxThatIsAFileOpensNothing) {
   EXPECT_EQ(testing::TempHome::read(box()), "not a folder");
 }
 
+// Through a link, the ask would land where the link points and still be
+// announced: a box that is not a real folder takes nothing.
+TEST_F(AskSend, ABoxThatIsALinkTakesNothingAndOpensNothing) {
+  const fs::path target = home.path() / "target";
+  fs::create_directories(target);
+  fs::create_directories(home.container());
+  for (const fs::path& to : {target, home.path() / "missing"}) {
+    fs::remove(box());
+    fs::create_directory_symlink(to, box());
+    Ask::signIn().send();
+    EXPECT_TRUE(workspace.opened.empty()) << to;
+    EXPECT_TRUE(fs::is_empty(target)) << to;
+    EXPECT_TRUE(fs::is_symlink(box())) << to;
+  }
+}
+
 // The box is made at each send, but a failure to make it does not matter
 // when it is already there.
 TEST_F(AskSend, AFailedFolderCreationIsIgnored) {

@@ -9,6 +9,7 @@
 #include "platform/fake/manual_clock.h"
 #include "platform/files.h"
 #include "platform/service.h"
+#include "support/hostile_items.h"
 #include "support/temp_home.h"
 
 namespace ov {
@@ -27,6 +28,10 @@ std::string runUrl(std::string_view id) { return "orvalune://run?id=" + std::str
 class PathRecordingFileSystem final : public platform::FileSystem {
  public:
   std::optional<std::string> read(const std::string& p) override { return real(p).read(p); }
+  std::optional<std::string> readRegular(const std::string& p, std::size_t limit,
+                                         platform::Links links) override {
+    return real(p).readRegular(p, limit, links);
+  }
   std::optional<platform::FileAttributes> attributes(const std::string& p) override {
     return real(p).attributes(p);
   }
@@ -34,8 +39,9 @@ class PathRecordingFileSystem final : public platform::FileSystem {
     return real(p).resolvingSymlinks(p);
   }
   bool createDirectories(const std::string& p) override { return real(p).createDirectories(p); }
-  bool writeAtomically(const std::string& p, std::string_view bytes) override {
-    return real(p).writeAtomically(p, bytes);
+  bool writeAtomically(const std::string& p, std::string_view bytes,
+                       std::string* why = nullptr) override {
+    return real(p).writeAtomically(p, bytes, why);
   }
   bool remove(const std::string& p) override { return real(p).remove(p); }
   std::string homeDirectory() override { return base().homeDirectory(); }
@@ -108,6 +114,26 @@ TEST_F(AskTake, TakesFreshAsksAndRemovesEveryFileItLookedAt) {
     EXPECT_EQ(Ask::take(runUrl(kId)), cases[i].ask) << "case " << i;
     EXPECT_FALSE(fs::exists(file)) << "case " << i;
   }
+}
+
+// Only a regular file in the box counts.  A link is not followed, even to a
+// fresh ask; whatever stands under the id goes, and what a link pointed to
+// stays.
+TEST_F(AskTake, AnythingButARegularFileGivesNothingAndIsRemoved) {
+  const fs::path ask = testing::TempHome::write(home.path() / "ask", "orvalune://signin");
+  const fs::path file = box() / kId;
+  auto items = testing::hostileItems(std::uintmax_t{65} << 20);
+  items.push_back({"link to a fresh ask", [&](const fs::path& p) { fs::create_symlink(ask, p); }});
+  for (const auto& item : items) {
+    put(kOtherId, "");  // makes the box and sets the clock to now
+    item.make(file);
+    EXPECT_FALSE(Ask::take(runUrl(kId))) << item.name;
+    // A folder is the one thing that cannot simply be removed.
+    EXPECT_EQ(fs::exists(fs::symlink_status(file)), item.name == std::string("folder"))
+        << item.name;
+    fs::remove_all(file);
+  }
+  EXPECT_EQ(testing::TempHome::read(ask), "orvalune://signin");
 }
 
 TEST_F(AskTake, AnAskIsTakenOnce) {

@@ -41,6 +41,20 @@ TEST_F(Observation, LookingListsTheShownFoldersSortedWithoutTrailingSlash) {
   EXPECT_EQ(center.posted, std::vector<std::string>(5, kLook));
 }
 
+// Linux paths are bytes: a folder whose path is not UTF-8 cannot be a JSON
+// text, so it is left out rather than spoil the list for the other folders.
+TEST_F(Observation, AFolderWhosePathIsNotUtf8IsLeftOutOfLooking) {
+  std::filesystem::create_directories(home.container());
+  auto finder = start();
+  for (const char* folder : {"file:///caf%E9/", "file:///b/", "file:///x%C3/", "file:///%ED%A0%80/",
+                             "file:///caf%C3%A9/"}) {
+    finder->beginObservingDirectory(url(folder));
+  }
+  EXPECT_EQ(testing::TempHome::read(home.container() / "looking.json"), R"(["\/b","\/café"])");
+  EXPECT_EQ(finder->watched().size(), 5u);
+  EXPECT_EQ(center.posted.size(), 5u);
+}
+
 TEST_F(Observation, WithoutAContainerNothingIsWrittenButTheLookGoesOut) {
   auto finder = start();
   finder->beginObservingDirectory(url("file:///M/"));

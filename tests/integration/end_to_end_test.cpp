@@ -4,70 +4,16 @@
 
 #include <thread>
 
-#include "integration/child_process.h"
-#include "support/temp_home.h"
+#include "integration/program_fixture.h"
 
 namespace ov {
 namespace {
 
 using testing::ChildProcess;
+using testing::kBin;
 using testing::TempHome;
 
-const std::string kBin = ORVALUNE_BIN_DIR;
-
-class EndToEnd : public ::testing::Test {
- protected:
-  EndToEnd() {
-    env = {{"HOME", home.path().string()},
-           {"XDG_DATA_HOME", (home.path() / ".local/share").string()},
-           {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
-           {"LANGUAGE", ""},
-           {"LC_ALL", ""},
-           {"LC_MESSAGES", ""},
-           {"LANG", "C.UTF-8"}};
-    std::filesystem::create_directories(home.path() / "Music/sub");
-  }
-
-  testing::Finished companion(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv{kBin + "/orvalune-companion"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testing::runToEnd(argv, env, input);
-  }
-
-  std::unique_ptr<ChildProcess> host() {
-    auto child =
-        std::make_unique<ChildProcess>(std::vector<std::string>{kBin + "/orvalune-finder"}, env);
-    EXPECT_TRUE(child->readUntil("\"event\":\"ready\"", &startup));
-    return child;
-  }
-
-  // Everything the host says up to the answer of a sync.
-  static std::vector<std::string> sync(ChildProcess& child, const std::string& id) {
-    std::vector<std::string> lines;
-    child.writeLine(R"({"msg":"sync","id":")" + id + "\"}");
-    EXPECT_TRUE(child.readUntil(R"({"event":"synced","id":")" + id + "\"}", &lines));
-    return lines;
-  }
-
-  std::string music(const std::string& name = "") const {
-    return (home.path() / "Music").string() + (name.empty() ? "/" : "/" + name);
-  }
-
-  std::string state(const std::vector<std::string>& uploads) const {
-    std::string list;
-    for (const auto& file : uploads) {
-      if (!list.empty()) list += ",";
-      list += R"({"file":")" + file +
-              R"(","size":1,"mtime":1,"path":"/Demos/a.wav","link":"l","at":1})";
-    }
-    return R"({"signedIn":true,"pro":false,"folders":["/Demos"],"songs":[],"busy":[],"uploads":[)" +
-           list + "]}";
-  }
-
-  TempHome home;
-  std::map<std::string, std::string> env;
-  std::vector<std::string> startup;
-};
+using EndToEnd = testing::ProgramFixture;
 
 TEST_F(EndToEnd, ASavedStateReachesTheHostAndBadgesItsShownFolder) {
   auto finder = host();
@@ -100,14 +46,22 @@ TEST_F(EndToEnd, ASavedStateReachesTheHostAndBadgesItsShownFolder) {
 
 // A new state is read off the main loop: a ping given behind a badge request
 // that must wait for the load is answered before it, and the request and a
-// sync then come in their order.
+// sync then come in their order.  The new state is put in place unannounced,
+// so that the badge request itself starts the load: a change notification
+// could start it early enough to finish before the lines arrive.
 TEST_F(EndToEnd, APingIsAnsweredWhileANewStateLoads) {
   ASSERT_EQ(companion({"save"}, state({})).status, 0);
   auto finder = host();
   EXPECT_TRUE(sync(*finder, "started").empty());
   std::vector<std::string> uploads;
   for (int i = 0; i < 2000; ++i) uploads.push_back(music("take " + std::to_string(i) + ".wav"));
-  ASSERT_EQ(companion({"save"}, state(uploads)).status, 0);
+  const auto stateFile = home.container() / "state.json";
+  const auto written = TempHome::write(home.path() / "new-state.json", state(uploads));
+  std::filesystem::last_write_time(
+      written, std::filesystem::last_write_time(stateFile) + std::chrono::seconds(1));
+  std::filesystem::rename(written, stateFile);
+  // One write of less than a pipe's atomic size: the host reads the three
+  // lines at once, before the load can come back.
   finder->write(R"({"msg":"badge","url":"file://)" + music("take%201999.wav") + "\"}\n" +
                 R"({"msg":"ping"})" + "\n" + R"({"msg":"sync","id":"loaded"})" + "\n");
   std::vector<std::string> lines;

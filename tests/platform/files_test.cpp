@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/service.h"
+#include "support/hostile_items.h"
 #include "support/temp_home.h"
 
 namespace ov::platform {
@@ -51,6 +52,47 @@ TEST(Files, AttributesHaveNanosecondsAndDoNotFollowLinks) {
   EXPECT_FALSE(files.attributes((home.path() / "none").string()));
   EXPECT_FALSE(files.read((home.path() / "none").string()));
   EXPECT_FALSE(files.remove((home.path() / "none").string()));
+}
+
+// Only a regular file within the limit is read; nothing else is even opened
+// in a way that could wait (a FIFO without a writer would hang this test).
+TEST(Files, RegularReadTakesOnlyRegularFilesWithinTheLimit) {
+  testing::TempHome home;
+  auto& files = shared<FileSystem>();
+  const fs::path dir = home.path();
+  testing::TempHome::write(dir / "abc", "abc");
+  testing::TempHome::write(dir / "empty", "");
+  fs::create_symlink(dir / "abc", dir / "link");
+  const struct {
+    const char* name;
+    std::size_t limit;
+    Links links;
+    std::optional<std::string> content;
+  } cases[] = {
+      {"abc", 3, Links::refuse, "abc"},         {"abc", 2, Links::refuse, std::nullopt},
+      {"empty", 0, Links::refuse, ""},          {"link", 3, Links::follow, "abc"},
+      {"link", 3, Links::refuse, std::nullopt}, {"none", 3, Links::follow, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(files.readRegular((dir / c.name).string(), c.limit, c.links), c.content)
+        << c.name << " within " << c.limit;
+  }
+  for (const auto& item : testing::hostileItems(std::uintmax_t{1} << 30)) {
+    const fs::path path = dir / "hostile";
+    fs::remove_all(path);
+    item.make(path);
+    for (const Links links : {Links::follow, Links::refuse}) {
+      EXPECT_FALSE(files.readRegular(path.string(), 1 << 20, links)) << item.name;
+    }
+  }
+}
+
+TEST(Files, AFailedWriteSaysWhy) {
+  testing::TempHome home;
+  std::string why;
+  EXPECT_FALSE(
+      shared<FileSystem>().writeAtomically((home.path() / "missing/f").string(), "x", &why));
+  EXPECT_EQ(why, "No such file or directory");
 }
 
 }  // namespace

@@ -84,10 +84,26 @@ TEST(JsonWriter, EscapesAndSeparates) {
   ASSERT_TRUE(back);
 }
 
-TEST(JsonWriter, RefusesNumbersThatAreNotFinite) {
+TEST(JsonWriter, RefusesNumbersThatAreNotFiniteAndTextsThatAreNotUtf8) {
   Writer w;
   w.number(std::numeric_limits<double>::infinity());
   EXPECT_FALSE(w.ok());
+  const struct {
+    std::string_view text;
+    bool ok;
+  } cases[] = {
+      {"caf\xC3\xA9 \xF0\x9F\x8E\xB5", true},
+      {"caf\xE9", false},           // Latin-1
+      {"x\xC3", false},             // cut short
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    Writer text;
+    text.string(c.text);
+    EXPECT_EQ(text.ok(), c.ok) << c.text;
+  }
 }
 
 }  // namespace

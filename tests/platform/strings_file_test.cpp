@@ -40,7 +40,9 @@ TEST(StringsFile, ReadsUtf16WithAByteOrderMark) {
 
 TEST(StringsFile, RefusesBrokenText) {
   for (const char* text : {"\"a\" = \"b\"", "\"a\" = ;", "\"a\" \"b\";", "\"a\" = \"b;", "/* open",
-                           "\"a\" = \"\\UD83C\";", "= \"b\";"}) {
+                           "\"a\" = \"\\UD83C\";", "= \"b\";",
+                           // Bytes that are not UTF-8, in a value and in a comment.
+                           "\"a\" = \"caf\xE9\";", "/* \xFF */ \"a\" = \"b\";"}) {
     EXPECT_FALSE(parseStringsFile(text)) << text;
   }
   EXPECT_TRUE(parseStringsFile(""));

@@ -12,6 +12,7 @@
 #include "platform/service.h"
 #include "state/shared_state.h"
 #include "state/state_json.h"
+#include "support/hostile_items.h"
 #include "support/temp_home.h"
 
 namespace ov {
@@ -248,6 +249,42 @@ TEST(StateFile, LoadGivesTheEmptyStateForMissingOrBrokenFiles) {
   EXPECT_TRUE(broken->folders.empty());
   testing::TempHome::write(home.container() / "state.json", kMinimal);
   EXPECT_TRUE(SharedState::load()->signedIn);
+}
+
+// Only a regular file, or a link to one, is read: a FIFO would hang the
+// reader and a device or a huge file would take its memory.
+TEST(StateFile, LoadReadsOnlyARegularFileWithinTheLimit) {
+  testing::TempHome home;
+  const auto file = home.container() / "state.json";
+  const auto elsewhere = testing::TempHome::write(home.path() / "elsewhere.json", kMinimal);
+  std::filesystem::create_directories(home.container());
+  std::filesystem::create_symlink(elsewhere, file);
+  EXPECT_TRUE(SharedState::load()->signedIn);
+  for (const auto& item : testing::hostileItems(std::uintmax_t{600} << 20)) {
+    std::filesystem::remove_all(file);
+    item.make(file);
+    EXPECT_FALSE(SharedState::load()->signedIn) << item.name;
+  }
+}
+
+TEST(StateFile, WriteSaysWhetherTheFileWasWrittenAndAnnouncesNothing) {
+  testing::TempHome home;
+  platform::fake::RecordingNotificationCenter center;
+  platform::fake::FailingFileSystem files;
+  Installed<NotificationCenter> installedCenter(center);
+  Installed<platform::FileSystem> installedFiles(files);
+  std::string why;
+  EXPECT_TRUE(sample().write(&why));
+  EXPECT_EQ(why, "");
+  SharedState bad = sample();
+  bad.songs[0].at = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(bad.write(&why));
+  EXPECT_EQ(why, "a number in it is not finite");
+  files.failWrite = true;
+  EXPECT_FALSE(sample().write(&why));
+  EXPECT_EQ(why, "failed on purpose");
+  EXPECT_TRUE(center.posted.empty());
+  expectSameState(*SharedState::load(), sample());
 }
 
 TEST(StateFile, SaveOfTheEmptyStateWritesTheSixRequiredKeys) {

@@ -15,10 +15,11 @@ namespace ov::testing {
 
 class TempHome {
  public:
-  TempHome() {
+  /// A new home in `base`, by default the system's folder for temporary
+  /// files.
+  explicit TempHome(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
     std::random_device random;
-    root_ = std::filesystem::temp_directory_path() /
-            ("ov-test-" + std::to_string(random()) + std::to_string(random()));
+    root_ = base / ("ov-test-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(root_);
     if (const char* old = ::getenv("HOME")) previous_ = old;
     ::setenv("HOME", root_.c_str(), 1);

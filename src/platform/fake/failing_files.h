@@ -18,13 +18,19 @@ class FailingFileSystem final : public FileSystem {
   bool failWrite = false;
   bool failRemove = false;
   std::optional<std::string> container;  // a group container, when set
-  std::vector<std::string> reads;        // the paths of whole-file reads attempted
+  std::vector<std::string> reads;        // the paths of whole-file reads attempted, of any kind
   int writes = 0;                        // atomic writes attempted
 
   std::optional<std::string> read(const std::string& path) override {
     reads.push_back(path);
     if (failRead) return std::nullopt;
     return real().read(path);
+  }
+  std::optional<std::string> readRegular(const std::string& path, std::size_t limit,
+                                         Links links) override {
+    reads.push_back(path);
+    if (failRead) return std::nullopt;
+    return real().readRegular(path, limit, links);
   }
   std::optional<FileAttributes> attributes(const std::string& path) override {
     if (failAttributes) return std::nullopt;
@@ -36,9 +42,11 @@ class FailingFileSystem final : public FileSystem {
   bool createDirectories(const std::string& path) override {
     return !failCreate && real().createDirectories(path);
   }
-  bool writeAtomically(const std::string& path, std::string_view bytes) override {
+  bool writeAtomically(const std::string& path, std::string_view bytes,
+                       std::string* why = nullptr) override {
     ++writes;
-    return !failWrite && real().writeAtomically(path, bytes);
+    if (failWrite && why) *why = "failed on purpose";
+    return !failWrite && real().writeAtomically(path, bytes, why);
   }
   bool remove(const std::string& path) override { return !failRemove && real().remove(path); }
   std::string homeDirectory() override { return real().homeDirectory(); }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -31,6 +32,24 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Reads the open file to its end into `out`; false on a read error and when
+// it holds more than `limit` bytes.
+bool readAll(int fd, std::size_t limit, std::string& out) {
+  char buffer[65536];
+  for (;;) {
+    // One byte past the limit is enough to tell a file that is too long.
+    const std::size_t room = limit - std::min(limit, out.size());
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room + 1));
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (static_cast<std::size_t>(n) > room) return false;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::optional<std::string> read(const std::string& path) override {
@@ -40,18 +59,34 @@ class PosixFileSystem final : public FileSystem {
     std::string out;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
       out.reserve(static_cast<std::size_t>(st.st_size) + kReadPadding);
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ::close(fd);
-        return std::nullopt;
-      }
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
+    const bool complete = readAll(fd, out.max_size(), out);
     ::close(fd);
+    if (!complete) return std::nullopt;
+    return out;
+  }
+
+  std::optional<std::string> readRegular(const std::string& path, std::size_t limit,
+                                         Links links) override {
+    // Looked at before it is opened: opening a FIFO or a device may block or
+    // act on the device.
+    struct stat st {};
+    const int found =
+        links == Links::follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (found != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    // The item may be swapped between the look and the open, hence no
+    // blocking, no terminal, no link when refused, and a second look at what
+    // was opened.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (links == Links::refuse) flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+                         static_cast<std::uint64_t>(st.st_size) <= limit;
+    if (regular) out.reserve(static_cast<std::size_t>(st.st_size) + kReadPadding);
+    const bool complete = regular && readAll(fd, limit, out);
+    ::close(fd);
+    if (!complete) return std::nullopt;
     return out;
   }
 
@@ -86,17 +121,25 @@ class PosixFileSystem final : public FileSystem {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  bool writeAtomically(const std::string& path, std::string_view bytes) override {
+  bool writeAtomically(const std::string& path, std::string_view bytes, std::string* why) override {
+    // Says why from errno as the failing call left it, before any clean-up
+    // can change it.
+    const auto fail = [why](int error) {
+      if (why) *why = std::strerror(error);
+      return false;
+    };
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string temp = (slash == std::string::npos ? std::string() : dir) + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (fd < 0) return fail(errno);
+    int error = 0;
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
       ::unlink(temp.c_str());
-      return false;
+      return fail(error);
     }
     // The rename is durable only once the directory itself is on disk.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

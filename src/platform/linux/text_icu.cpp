@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <climits>
 #include <memory>
 
 #include "platform/text.h"
@@ -25,17 +26,6 @@ bool isAscii(std::string_view text) {
 bool surelyComposed(std::string_view text) {
   for (unsigned char c : text) {
     if (c >= 0xCC) return false;
-  }
-  return true;
-}
-
-bool isUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
   }
   return true;
 }
@@ -70,6 +60,19 @@ std::string_view nfc(std::string_view text, std::string& scratch) {
   if (surelyComposed(text)) return text;
   scratch = nfc(text);
   return scratch;
+}
+
+bool isUtf8(std::string_view text) {
+  // ICU counts in 32 bits; no text of this program comes near 2 GiB.
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
 }
 
 std::string nfc(std::string_view text) {
