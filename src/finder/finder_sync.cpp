@@ -81,8 +81,13 @@ std::shared_ptr<const SharedState> FinderSync::refresh() {
 
 void FinderSync::changed() {
   if (loading_ || !waiting_.empty()) {
+    // A change already waiting at the end will read the file after this
+    // notification too: the two are one, as if both had come together.  A
+    // stream of saves then never holds a call back more than one load.
+    if (!waiting_.empty() && waiting_.back().change) return;
     // Its turn comes after what waits before it; then it starts at once.
-    waiting_.push_back({[this] { startLoad(/*forChange=*/true, std::nullopt); }, Needs::order});
+    waiting_.push_back(
+        {[this] { startLoad(/*forChange=*/true, std::nullopt); }, Needs::order, true});
     return;
   }
   // The notification says the file was rewritten: it is read whatever its

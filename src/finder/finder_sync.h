@@ -123,6 +123,7 @@ class FinderSync {
   struct Waiting {
     std::function<void()> call;
     Needs needs;
+    bool change = false;  // a change notification's load
   };
   std::deque<Waiting> waiting_;
   // Lets a notification that arrives after the object is gone find nothing

@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/date.h"
+#include "platform/function_ref.h"
 
 namespace ov::platform {
 
@@ -44,6 +46,22 @@ class FileSystem {
   /// folder cannot stall or exhaust its reader.
   virtual std::optional<std::string> readRegular(const std::string& path, std::size_t limit,
                                                  Links links) = 0;
+
+  /// The same, read straight into memory of the caller's: `room(size)`
+  /// gives at least `size` writable bytes, once the size is known (and again,
+  /// larger, should the file grow while it is read).  The number of bytes
+  /// read, which then fill the last room given.  A large file is thus copied
+  /// once, from the system to where it stays.
+  virtual std::optional<std::size_t> readRegularInto(const std::string& path, std::size_t limit,
+                                                     Links links,
+                                                     FunctionRef<char*(std::size_t size)> room) {
+    auto bytes = readRegular(path, limit, links);
+    if (!bytes) return std::nullopt;
+    char* out = room(bytes->size());
+    if (!out) return std::nullopt;
+    std::memcpy(out, bytes->data(), bytes->size());
+    return bytes->size();
+  }
 
   /// The attributes of the item itself (a symbolic link is not followed), or
   /// nothing when it cannot be examined.

@@ -93,11 +93,18 @@ constexpr std::size_t kStateFileLimit = std::size_t{512} << 20;
 }  // namespace
 
 std::shared_ptr<const SharedState> SharedState::load() {
-  // A FIFO, a device or a file past the limit reads as an unreadable file.
-  auto bytes = platform::shared<platform::FileSystem>().readRegular(url(), kStateFileLimit,
-                                                                    platform::Links::follow);
-  if (bytes) {
-    if (auto state = decodeState(*bytes)) {
+  // The file goes straight into the arena the state will live in, where it
+  // is read in place.  A FIFO, a device or a file past the limit reads as an
+  // unreadable file.
+  std::shared_ptr<platform::json::Bytes> document;
+  const auto read = platform::shared<platform::FileSystem>().readRegularInto(
+      url(), kStateFileLimit, platform::Links::follow, [&](std::size_t size) {
+        if (!document) document = std::make_shared<platform::json::Bytes>(stateArena(size));
+        return document->reserve(size);
+      });
+  if (read) {
+    document->resize(*read);
+    if (auto state = decodeState(std::move(document))) {
       return std::make_shared<const SharedState>(std::move(*state));
     }
   }

@@ -116,6 +116,26 @@ TEST_F(Loading, AChangeReadsTheFileWhateverItsDate) {
   EXPECT_EQ(finder->state().uploads.at(0).file, "/M/c.wav");
 }
 
+// Change notifications that wait next to each other are one load: it reads
+// the file after all of them.  A call between two keeps them apart, since
+// it must see the state as it was after the first.
+TEST_F(Loading, NotificationsThatWaitTogetherAreOneLoad) {
+  writeState(stateWithUploads({}), 1'700'000'000);
+  auto finder = start();
+  change({"/M/a.wav"}, 1'700'000'001);
+  const int reads = stateReads();
+  for (int i = 0; i < 5; ++i) center.deliver("org.orvalune.app.changed");
+  background.finish();
+  EXPECT_EQ(stateReads(), reads + 2);  // the one in flight, then one for the five
+
+  change({"/M/a.wav"}, 1'700'000'002);
+  center.deliver("org.orvalune.app.changed");
+  finder->whenReady([] {}, Needs::order);
+  center.deliver("org.orvalune.app.changed");
+  background.finish();
+  EXPECT_EQ(stateReads(), reads + 2 + 3);
+}
+
 // An object gone before its load ends: the load's end finds nothing to call.
 TEST_F(Loading, ALoadThatOutlivesTheObjectEndsQuietly) {
   auto finder = start();

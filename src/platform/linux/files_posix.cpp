@@ -50,6 +50,47 @@ bool readAll(int fd, std::size_t limit, std::string& out) {
   }
 }
 
+// Opens a regular file for reading, or gives -1.  Looked at before it is
+// opened: opening a FIFO or a device may block or act on the device.  The
+// item may be swapped between the look and the open, hence no blocking, no
+// terminal, no link when refused; callers look again at what was opened.
+int openRegular(const std::string& path, Links links) {
+  struct stat st {};
+  const int found = links == Links::follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (found != 0 || !S_ISREG(st.st_mode)) return -1;
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (links == Links::refuse) flags |= O_NOFOLLOW;
+  return ::open(path.c_str(), flags);
+}
+
+// Reads a file of `size` bytes into room asked for that size.  Should the
+// file have grown meanwhile, the rest is read too, up to the limit, and all
+// of it goes into larger room.
+std::optional<std::size_t> readSized(int fd, std::size_t size, std::size_t limit,
+                                     FunctionRef<char*(std::size_t)> room) {
+  char* out = room(size);
+  if (!out) return std::nullopt;
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, out + got, size - got);
+    if (n == 0) return got;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  std::string rest;
+  if (!readAll(fd, limit - got, rest)) return std::nullopt;
+  if (rest.empty()) return got;
+  std::string whole(out, got);
+  whole += rest;
+  char* larger = room(whole.size());
+  if (!larger) return std::nullopt;
+  std::memcpy(larger, whole.data(), whole.size());
+  return whole.size();
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::optional<std::string> read(const std::string& path) override {
@@ -67,19 +108,9 @@ class PosixFileSystem final : public FileSystem {
 
   std::optional<std::string> readRegular(const std::string& path, std::size_t limit,
                                          Links links) override {
-    // Looked at before it is opened: opening a FIFO or a device may block or
-    // act on the device.
-    struct stat st {};
-    const int found =
-        links == Links::follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-    if (found != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    // The item may be swapped between the look and the open, hence no
-    // blocking, no terminal, no link when refused, and a second look at what
-    // was opened.
-    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    if (links == Links::refuse) flags |= O_NOFOLLOW;
-    const int fd = ::open(path.c_str(), flags);
+    const int fd = openRegular(path, links);
     if (fd < 0) return std::nullopt;
+    struct stat st {};
     std::string out;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
                          static_cast<std::uint64_t>(st.st_size) <= limit;
@@ -88,6 +119,21 @@ class PosixFileSystem final : public FileSystem {
     ::close(fd);
     if (!complete) return std::nullopt;
     return out;
+  }
+
+  std::optional<std::size_t> readRegularInto(const std::string& path, std::size_t limit,
+                                             Links links,
+                                             FunctionRef<char*(std::size_t)> room) override {
+    const int fd = openRegular(path, links);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::size_t> read;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= limit) {
+      read = readSized(fd, static_cast<std::size_t>(st.st_size), limit, room);
+    }
+    ::close(fd);
+    return read;
   }
 
   std::optional<FileAttributes> attributes(const std::string& path) override {
