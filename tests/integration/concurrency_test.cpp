@@ -77,7 +77,7 @@ TEST_F(Concurrency, MenusDuringTwoThousandSavesShowOneStateOrTheOther) {
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_GT(menus, 10);
   finder->closeInput();
-  EXPECT_EQ(finder->wait(), 0);
+  EXPECT_EQ(finder->wait(), 0) << finder->errors();
 }
 
 }  // namespace

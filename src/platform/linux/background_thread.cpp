@@ -61,6 +61,9 @@ class ThreadBackground final : public Background {
         work = std::move(jobs_.front().work);
       }
       work();
+      // What the work holds goes before the job counts as done: a host that
+      // waits for its jobs and then ends must find nothing still running.
+      work = nullptr;
       {
         std::lock_guard lock(mutex_);
         ready_.push_back(std::move(jobs_.front().done));
