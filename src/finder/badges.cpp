@@ -1,4 +1,5 @@
 // Badge synchronisation: "on" for audio files that are on the service.
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 
@@ -47,20 +48,32 @@ struct UploadsByFolder {
     bool standard;  // its stored path is its standardised path
   };
 
+  // Keys view the state's own paths where a folder is a prefix of one,
+  // which nearly every folder is; uploads come in runs of one folder, so
+  // the last folder is tried before the table.
   explicit UploadsByFolder(const SharedState& state) {
+    std::string_view last;
+    std::vector<Entry>* lastEntries = nullptr;
     for (std::size_t i = 0; i < state.uploads.size(); ++i) {
       const std::string_view file = state.uploads[i].file;
       const auto index = static_cast<std::uint32_t>(i);
       if (isStandardPath(file)) {
-        folders[std::string(file.substr(0, file.rfind('/') + 1))].push_back({index, true});
+        const std::string_view folder = file.substr(0, file.rfind('/') + 1);
+        if (!lastEntries || folder != last) {
+          last = folder;
+          lastEntries = &folders[folder];
+        }
+        lastEntries->push_back({index, true});
       } else {
         const FileUrl url = FileUrl::fromPath(file).standardized();
-        folders[folderKey(url.deletingLastPathComponent())].push_back({index, false});
+        folders[owned.emplace_back(folderKey(url.deletingLastPathComponent()))].push_back(
+            {index, false});
       }
     }
   }
 
-  std::unordered_map<std::string, std::vector<Entry>> folders;
+  std::unordered_map<std::string_view, std::vector<Entry>> folders;
+  std::deque<std::string> owned;  // keys that are no prefix of a stored path
 };
 
 }  // namespace
