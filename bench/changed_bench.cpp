@@ -3,7 +3,7 @@
 // the companion app apart).  The time to completion, and apart: the work
 // on the worker (read, parse, index, the new badge set), the main thread's
 // part (hand the load over, swap the state in, send the badge difference),
-// the badge set alone, and the menus' data the worker builds afterwards.
+// the badge recompute alone, and the menus' data the worker builds afterwards.
 #include <benchmark/benchmark.h>
 
 #include "finder/badge_set.h"
@@ -35,6 +35,9 @@ void BM_Changed(benchmark::State& run, const char* shape) {
   std::size_t calls = 0;
   for (auto _ : run) {
     f.nextVariant();
+    // The badge set as it was, for the recompute measured apart below.
+    BadgeSet badged;
+    for (std::string_view path : f.finder().badged().paths()) badged.insert(path);
     const std::size_t before = f.controller().on + f.controller().off;
     const auto start = Clock::now();
     f.finder().changed();
@@ -50,16 +53,21 @@ void BM_Changed(benchmark::State& run, const char* shape) {
     run.SetIterationTime(seconds(end - start));
     onMain += seconds(handed - start) + seconds(end - loaded);
     onWorker += seconds(loaded - handed);
-    calls += f.controller().on + f.controller().off - before;
+    const std::size_t sent = f.controller().on + f.controller().off - before;
+    calls += sent;
 
     const auto menusStart = Clock::now();
     background.finish();
     menuData += seconds(Clock::now() - menusStart);
-    // The badge set alone, on the new state with what it needs prepared.
+    // The badge recompute alone, on the new state with what it needs
+    // prepared: the new set, its difference from the old, the URLs of that.
     const auto setStart = Clock::now();
-    const auto set = badgeSet(f.finder().state(), shown);
+    const auto change = badgeChange(f.finder().state(), shown, badged);
     badgeSets += seconds(Clock::now() - setStart);
-    if (set.size() != f.finder().badged().size()) run.SkipWithError("the badge set differs");
+    if (change.next.size() != f.finder().badged().size() ||
+        change.on.size() + change.off.size() != sent) {
+      run.SkipWithError("the badge recompute differs from the change's");
+    }
   }
   run.counters["worker_ms"] = Counter(onWorker * 1e3, Counter::kAvgIterations);
   run.counters["main_ms"] = Counter(onMain * 1e3, Counter::kAvgIterations);

@@ -70,7 +70,7 @@ const std::vector<Row>& tableRows() {
        "", none},
       {"… of which on the main thread: swap in, send the difference ({bench:BM_Changed/large#badge_calls} calls)", "ms", {"bench:BM_Changed/large#main_ms", 1},
        "", none, Goal::atMost, 16},
-      {"badge recompute: the badge set of the 50 shown folders", "ms", {"bench:BM_Changed/large#badge_set_ms", 1},
+      {"badge recompute: the badge set of the 50 shown folders, its difference, the URLs of that", "ms", {"bench:BM_Changed/large#badge_set_ms", 1},
        "", none, Goal::atMost, 5},
       {"menus' data built on the worker after a change", "ms", {"bench:BM_Changed/large#menu_data_ms", 1},
        "", none},

@@ -36,8 +36,7 @@ struct FinderSync::Loaded {
   bool forChange = false;
   // For a change: the files to carry the badge, and how that differs from
   // the badged set.
-  std::unordered_set<FileUrl> next;
-  std::vector<FileUrl> on, off;
+  BadgeChange badges;
 };
 
 FinderSync::FinderSync()
@@ -139,13 +138,7 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
         // thread finds it ready.
         prepareBadges(*loaded->state);
         if (!loaded->forChange) return;
-        loaded->next = badgeSet(*loaded->state, shown);
-        for (const FileUrl& url : loaded->next) {
-          if (!badged->count(url)) loaded->on.push_back(url);
-        }
-        for (const FileUrl& url : *badged) {
-          if (!loaded->next.count(url)) loaded->off.push_back(url);
-        }
+        loaded->badges = badgeChange(*loaded->state, shown, *badged);
       },
       [self = std::weak_ptr<FinderSync*>(self_), loaded] {
         if (auto alive = self.lock()) (*alive)->apply(*loaded);
@@ -156,7 +149,9 @@ void FinderSync::apply(Loaded& loaded) {
   loading_ = false;
   stamp_ = loaded.stamp;
   state_ = std::move(loaded.state);
-  if (loaded.forChange) sendBadges(loaded.on, loaded.off, std::move(loaded.next));
+  if (loaded.forChange) {
+    sendBadges(loaded.badges.on, loaded.badges.off, std::move(loaded.badges.next));
+  }
   // What menus ask of the state is built next on the worker, after the
   // badges went out; a menu that comes sooner builds what it needs itself.
   shared<platform::Background>().start(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asks/ask.h"
+#include "finder/badge_set.h"
 #include "platform/date.h"
 #include "platform/file_url.h"
 #include "platform/menu.h"
@@ -88,7 +89,7 @@ class FinderSync {
   const std::optional<platform::Date>& stamp() const { return stamp_; }
   const std::unordered_set<platform::FileUrl>& watched() const { return watched_; }
   const std::vector<Ask>& targets() const { return targets_; }
-  const std::unordered_set<platform::FileUrl>& badged() const { return badged_; }
+  const BadgeSet& badged() const { return badged_; }
   platform::Date looked() const { return looked_; }
 
  private:
@@ -99,7 +100,7 @@ class FinderSync {
   std::optional<platform::Date> stamp_;
   std::unordered_set<platform::FileUrl> watched_;
   std::vector<Ask> targets_;
-  std::unordered_set<platform::FileUrl> badged_;
+  BadgeSet badged_;
   platform::Date looked_ = platform::Date::distantPast();
 
   struct Loaded;
@@ -110,8 +111,7 @@ class FinderSync {
   // Gives "on" to the new members of the badge set and "" to those that
   // left it, then keeps it as `badged`.
   void sendBadges(const std::vector<platform::FileUrl>& on,
-                  const std::vector<platform::FileUrl>& off,
-                  std::unordered_set<platform::FileUrl> next);
+                  const std::vector<platform::FileUrl>& off, BadgeSet next);
   // Runs the calls that waited, until one of them starts another load, or
   // one that needs the state finds the file rewritten and starts one.
   void drain();

@@ -33,6 +33,10 @@ class FileUrl {
   /// The same, as a view of the URL's own decoded path.
   std::string_view pathView() const;
 
+  /// The decoded path as the URL has it, a folder's with its trailing "/".
+  /// Two standardised URLs are equal exactly when these are.
+  std::string_view decodedPath() const { return path_; }
+
   /// Whether the URL is in standardised form already (then `standardized`
   /// gives the same URL).
   bool isStandard() const { return standard_; }

@@ -37,12 +37,17 @@ class UploadIndex {
   /// The entry before `entry` with the same path, or `none`.
   std::int32_t earlier(std::int32_t entry) const { return earlier_[entry]; }
 
+  /// Whether an entry that is not stale has the canonical path of `entry`,
+  /// so that a lookup of that path confirms the file.
+  bool confirmed(std::size_t entry) const { return confirmed_[entry] != 0; }
+
  private:
   std::size_t home(std::string_view key) const;
 
   std::pmr::vector<Slot> slots_;             // by hash; `last` is none when free
   std::pmr::vector<std::int32_t> earlier_;   // by entry
   std::pmr::vector<std::string_view> keys_;  // by entry: its canonical path
+  std::pmr::vector<char> confirmed_;         // by entry
   std::pmr::deque<std::pmr::string>
       composed_;  // canonical forms that differ from the stored text; never moved
   std::size_t mask_ = 0;

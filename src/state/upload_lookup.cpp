@@ -15,6 +15,7 @@ UploadIndex::UploadIndex(const SharedState& state)
     : slots_(state.memory()),
       earlier_(state.memory()),
       keys_(state.memory()),
+      confirmed_(state.memory()),
       composed_(state.memory()) {
   const std::size_t count = state.uploads.size();
   std::size_t size = 16;
@@ -44,6 +45,14 @@ UploadIndex::UploadIndex(const SharedState& state)
     earlier_[i] = slot.last;
     slot.last = static_cast<std::int32_t>(i);
     if (!state.uploads[i].stale.value_or(false)) slot.lastFresh = static_cast<std::int32_t>(i);
+    homes[i] = at;
+  }
+  // Once every entry is in, each one learns whether its path is confirmed,
+  // so that the badges of a whole folder cost no lookups.
+  confirmed_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(&slots_[homes[i + kAhead]]);
+    confirmed_[i] = slots_[homes[i]].lastFresh != none;
   }
 }
 

@@ -29,7 +29,7 @@ TEST_F(Badges, RequestsBadgeOnlyConfirmedAudioFilesAsGiven) {
               c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{})
         << c.url;
   }
-  EXPECT_EQ(finder->badged(), std::unordered_set<platform::FileUrl>{url("file:///M/a.wav")});
+  EXPECT_EQ(finder->badged().urls(), std::unordered_set<platform::FileUrl>{url("file:///M/a.wav")});
 }
 
 TEST_F(Badges, ChangedBadgesOnlyTheDifferenceInShownFolders) {
@@ -65,6 +65,36 @@ TEST_F(Badges, ChangedBadgesOnlyTheDifferenceInShownFolders) {
     std::sort(controller.calls.begin(), controller.calls.end());
     EXPECT_EQ(controller.calls, step.calls) << step.what;
   }
+}
+
+TEST_F(Badges, ChangedGivesEachConfirmedFileOneCall) {
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///M/"));
+  auto upload = [](const std::string& file, bool stale = false) {
+    return R"({"file":")" + file + R"(","size":1,"mtime":1,"path":"/p","link":"l","at":1)" +
+           (stale ? R"(,"stale":true})" : "}");
+  };
+  // Listed twice; stale only; fresh, then stale; composed and decomposed
+  // (two files to the file system); a path in standard form and one that
+  // standardises to it.
+  writeState(R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],"uploads":[)" +
+                 upload("/M/a.wav") + "," + upload("/M/a.wav") + "," + upload("/M/s.wav", true) +
+                 "," + upload("/M/t.wav") + "," + upload("/M/t.wav", true) + "," +
+                 upload("/M/\u00e9.wav") + "," + upload("/M/e\u0301.wav") + "," +
+                 upload("/M//k.wav") + "," + upload("/M/k.wav") + "]}",
+             1'700'000'001);
+  controller.calls.clear();
+  finder->changed();
+  std::sort(controller.calls.begin(), controller.calls.end());
+  EXPECT_EQ(controller.calls, (std::vector<std::string>{
+                                  "badge 'on' file:///M/%C3%A9.wav", "badge 'on' file:///M/a.wav",
+                                  "badge 'on' file:///M/e%CC%81.wav", "badge 'on' file:///M/k.wav",
+                                  "badge 'on' file:///M/t.wav"}));
+  EXPECT_EQ(finder->badged().size(), 5u);
+  // The same state again changes nothing.
+  controller.calls.clear();
+  finder->changed();
+  EXPECT_TRUE(controller.calls.empty());
 }
 
 TEST_F(Badges, AClosedFolderLosesItsBadgesAtTheNextChange) {

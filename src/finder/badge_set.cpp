@@ -1,0 +1,209 @@
+// The badge set of the shown folders, worked out per state.
+#include "finder/badge_set.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory_resource>
+#include <string>
+#include <unordered_map>
+
+#include "state/upload_index.h"
+
+namespace ov {
+
+using platform::FileUrl;
+
+struct BadgeSet::Texts {
+  std::pmr::monotonic_buffer_resource memory;
+};
+
+BadgeSet::BadgeSet() = default;
+BadgeSet::~BadgeSet() = default;
+BadgeSet::BadgeSet(BadgeSet&&) noexcept = default;
+BadgeSet& BadgeSet::operator=(BadgeSet&&) noexcept = default;
+
+std::size_t BadgeSet::hash(std::string_view path) { return std::hash<std::string_view>()(path); }
+
+bool BadgeSet::contains(std::string_view path, std::size_t hash) const {
+  if (slots_.empty()) return false;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (!slot.data) return false;
+    if (slot.hash == hash && std::string_view(slot.data, slot.size) == path) return true;
+  }
+}
+
+bool BadgeSet::insert(std::string_view path, std::size_t hash) {
+  if (2 * (size_ + 1) > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  for (; slots_[at].data; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == hash && std::string_view(slot.data, slot.size) == path) return false;
+  }
+  if (!texts_) texts_ = std::make_unique<Texts>();
+  auto* copy = static_cast<char*>(texts_->memory.allocate(path.empty() ? 1 : path.size(), 1));
+  path.copy(copy, path.size());
+  slots_[at] = {hash, copy, path.size()};
+  ++size_;
+  return true;
+}
+
+void BadgeSet::reserve(std::size_t count) {
+  std::size_t size = 64;
+  while (size < 2 * count) size *= 2;
+  if (size > slots_.size()) rehash(size);
+}
+
+void BadgeSet::prefetch(std::size_t hash) const {
+  if (slots_.empty()) return;
+  const Slot& slot = slots_[hash & (slots_.size() - 1)];
+  __builtin_prefetch(&slot);
+  if (slot.data) __builtin_prefetch(slot.data);
+}
+
+void BadgeSet::grow() { rehash(std::max<std::size_t>(64, 2 * slots_.size())); }
+
+void BadgeSet::rehash(std::size_t size) {
+  std::vector<Slot> old(size);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.data) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots_[at].data) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+std::vector<std::string_view> BadgeSet::paths() const {
+  std::vector<std::string_view> out;
+  out.reserve(size_);
+  forEach([&](std::string_view path, std::size_t) { out.push_back(path); });
+  return out;
+}
+
+std::unordered_set<FileUrl> BadgeSet::urls() const {
+  std::unordered_set<FileUrl> out;
+  forEach([&](std::string_view path, std::size_t) { out.insert(FileUrl::fromPath(path)); });
+  return out;
+}
+
+namespace {
+
+// Whether a stored path is already in standard form: absolute, with no "."
+// or ".." segment, no repeated "/" and no trailing "/".  Nearly every path
+// is, and for those the folder is plain text arithmetic.
+bool isStandardPath(std::string_view path) {
+  if (path.empty() || path.front() != '/' || path.size() < 2 || path.back() == '/') return false;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view segment = path.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// The decoded path of a folder URL with its trailing "/", the form in which
+// folders are grouped ("/" for the root).
+std::string folderKey(const FileUrl& folder) {
+  std::string path = folder.path();
+  if (path != "/") path += '/';
+  return path;
+}
+
+// The confirmed uploads by the folder that holds their file once
+// standardised, made once per state: a change then costs the badged files
+// of the shown folders, with no lookup and no URL, rather than a walk over
+// every upload.  A file is listed by the decoded path of its standardised
+// URL, which for a stored path in standard form is that path itself.
+struct UploadsByFolder {
+  // Keys and paths view the state's own texts where they can, which nearly
+  // all do; uploads come in runs of one folder, so the last folder is tried
+  // before the table.
+  explicit UploadsByFolder(const SharedState& state) {
+    const auto& index = state.derived<UploadIndex>();
+    std::string_view last;
+    std::vector<std::string_view>* lastFiles = nullptr;
+    for (std::size_t i = 0; i < state.uploads.size(); ++i) {
+      const std::string_view file = state.uploads[i].file;
+      if (isStandardPath(file)) {
+        // A stored path in standard form is its own canonical key, so the
+        // index knows at once whether a lookup of it confirms the file.
+        if (!index.confirmed(i)) continue;
+        const std::string_view folder = file.substr(0, file.rfind('/') + 1);
+        if (!lastFiles || folder != last) {
+          last = folder;
+          lastFiles = &folders[folder];
+        }
+        lastFiles->push_back(file);
+      } else {
+        const FileUrl url = FileUrl::fromPath(file).standardized();
+        if (!state.confirmedAt(url.pathView())) continue;
+        const std::string_view key = owned.emplace_back(folderKey(url.deletingLastPathComponent()));
+        folders[key].push_back(owned.emplace_back(url.decodedPath()));
+      }
+    }
+  }
+
+  std::unordered_map<std::string_view, std::vector<std::string_view>> folders;
+  std::deque<std::string> owned;  // texts that are not the state's own
+};
+
+}  // namespace
+
+void prepareBadges(const SharedState& state) {
+  state.derived<UploadsByFolder>();
+  // Badge requests look uploads up by path, whatever folder is shown.
+  state.confirmedAt("/");
+}
+
+BadgeChange badgeChange(const SharedState& state, const std::vector<FileUrl>& shown,
+                        const BadgeSet& before) {
+  BadgeChange change;
+  const auto& byFolder = state.derived<UploadsByFolder>().folders;
+  std::vector<const std::vector<std::string_view>*> lists;
+  std::size_t count = 0;
+  for (const FileUrl& folder : shown) {
+    auto it = byFolder.find(folderKey(folder));
+    if (it == byFolder.end()) continue;
+    lists.push_back(&it->second);
+    count += it->second.size();
+  }
+  // The paths lie all over the state, and the old set's texts elsewhere
+  // again: each is asked for some steps before it is read, so that the
+  // waits for memory overlap instead of adding up.
+  constexpr std::size_t kAhead = 8;
+  std::vector<std::pair<std::string_view, std::size_t>> files;
+  files.reserve(count);
+  for (const auto* list : lists) {
+    for (std::string_view path : *list) files.emplace_back(path, 0);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i + kAhead < files.size()) {
+      const std::string_view ahead = files[i + kAhead].first;
+      __builtin_prefetch(ahead.data());
+      if (ahead.size() > 64) __builtin_prefetch(ahead.data() + 64);
+    }
+    files[i].second = BadgeSet::hash(files[i].first);
+  }
+  change.next.reserve(count);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i + kAhead < files.size()) before.prefetch(files[i + kAhead].second);
+    const auto& [path, hash] = files[i];
+    // Only what differs costs a URL.
+    if (change.next.insert(path, hash) && !before.contains(path, hash)) {
+      change.on.push_back(FileUrl::fromPath(path));
+    }
+  }
+  before.forEach([&](std::string_view path, std::size_t hash) {
+    if (!change.next.contains(path, hash)) change.off.push_back(FileUrl::fromPath(path));
+  });
+  return change;
+}
+
+}  // namespace ov
