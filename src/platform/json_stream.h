@@ -110,7 +110,9 @@ class Cursor {
 /// Reads `bytes` as one JSON document in UTF-8: `root` reads its top-level
 /// value (an object or an array), then nothing but white space may follow.
 /// True only when the bytes are valid JSON and `root` returned true.  The
-/// parser behind it is one per thread, kept from one document to the next.
+/// parser behind it is one for the process, kept from one document to the
+/// next: reads on several threads take turns, and `root` must not read
+/// another document.
 bool read(Bytes& bytes, FunctionRef<bool(Cursor&)> root);
 
 }  // namespace ov::platform::json

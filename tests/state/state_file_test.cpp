@@ -1,10 +1,12 @@
 // The state file: what load() accepts and rejects, and what save() writes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "platform/fake/failing_files.h"
 #include "platform/fake/recording_notifications.h"
@@ -200,6 +202,33 @@ TEST(StateFile, EscapedTextsAndRepeatedKeys) {
   EXPECT_TRUE(escapedKey->signedIn);
   EXPECT_FALSE(decodeState(
       R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[],"x":"\q"})"));
+}
+
+// Threads that read states at once take turns with the one parser: each
+// gets its own document, escaped texts included, never a piece of another.
+TEST(StateFile, ReadsOnSeveralThreadsEachGetTheirOwnState) {
+  const std::string text = *encodeState(sample());
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i) {
+        // Odd threads read a state whose only difference is a text that
+        // needs unescaping, so a mix-up of texts shows.
+        const std::string mine = t % 2 ? R"({"signedIn":true,"pro":false,"folders":["\/t)" +
+                                             std::to_string(t) +
+                                             R"("],"songs":[],"uploads":[],"busy":[]})"
+                                       : text;
+        auto state = decodeState(mine);
+        const bool right =
+            state && (t % 2 ? state->folders == std::vector<Text>{"/t" + std::to_string(t)}
+                            : state->uploads == sample().uploads);
+        if (!right) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // The reader reads in one pass and never builds a tree, so it must still see

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "platform/json_stream.h"
@@ -25,11 +26,24 @@ constexpr double kTwo32 = 4294967296.0;
 
 bool isWhole(double d) { return std::isfinite(d) && std::trunc(d) == d; }
 
-od::parser& parser() {
-  // One parser per thread keeps its buffers from one document to the next.
-  thread_local od::parser instance;
+// One parser for the process: its buffers grow to the largest document
+// (some 30 MB for a state of 55 MB) and are kept for the next one.  A parser
+// per thread would keep them twice, once for the start-up load on the main
+// thread and again for the worker's; documents are read one at a time anyway.
+struct SharedParser {
+  std::mutex mutex;
+  od::parser parser;
+};
+
+SharedParser& sharedParser() {
+  static SharedParser instance;
   return instance;
 }
+
+// The parser that this thread's `read` holds, for the texts read meanwhile.
+thread_local od::parser* held = nullptr;
+
+od::parser& parser() { return *held; }
 
 // Whether a number token is an integer literal: no fraction, no exponent.
 bool isIntegerLiteral(std::string_view token) {
@@ -225,6 +239,12 @@ bool Cursor::skip() {
 bool read(Bytes& bytes, FunctionRef<bool(Cursor&)> root) {
   const simdjson::padded_string_view input(bytes.data_, bytes.size_,
                                            bytes.capacity_ + Bytes::kPadding);
+  SharedParser& shared = sharedParser();
+  std::lock_guard lock(shared.mutex);
+  struct Hold {
+    explicit Hold(od::parser& parser) { held = &parser; }
+    ~Hold() { held = nullptr; }
+  } hold(shared.parser);
   od::document document;
   if (parser().iterate(input).get(document)) return false;
   od::value value;
