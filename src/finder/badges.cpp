@@ -1,6 +1,9 @@
 // Badge synchronisation: "on" for audio files that are on the service.
+#include <algorithm>
+
 #include "finder/badge_set.h"
 #include "finder/finder_sync.h"
+#include "platform/background.h"
 #include "platform/controller.h"
 #include "platform/service.h"
 #include "state/ov.h"
@@ -21,12 +24,32 @@ void FinderSync::requestBadgeIdentifier(const FileUrl& url) {
   badged_.insert(standard.decodedPath());
 }
 
-void FinderSync::sendBadges(const std::vector<FileUrl>& on, const std::vector<FileUrl>& off,
-                            BadgeSet next) {
+void FinderSync::sendBadges() {
+  // Some thousands of calls a turn: the first change after start-up may
+  // badge tens of thousands of files, and the host's other work (a ping, a
+  // key press in a file manager) should not wait for all of them.
+  constexpr std::size_t kPerTurn = 2048;
   auto& controller = platform::shared<platform::Controller>();
-  for (const FileUrl& url : on) controller.setBadgeIdentifier("on", url);
-  for (const FileUrl& url : off) controller.setBadgeIdentifier("", url);
-  badged_ = std::move(next);
+  Sending& sending = *sending_;
+  const auto& on = sending.badges.on;
+  const auto& off = sending.badges.off;
+  const std::size_t end = std::min(on.size() + off.size(), sending.sent + kPerTurn);
+  for (; sending.sent < end; ++sending.sent) {
+    if (sending.sent < on.size()) {
+      controller.setBadgeIdentifier("on", on[sending.sent]);
+    } else {
+      controller.setBadgeIdentifier("", off[sending.sent - on.size()]);
+    }
+  }
+  if (sending.sent < on.size() + off.size()) {
+    platform::shared<platform::Background>().later([self = std::weak_ptr<FinderSync*>(self_)] {
+      if (auto alive = self.lock()) (*alive)->sendBadges();
+    });
+    return;
+  }
+  badged_ = std::move(sending.badges.next);
+  sending_.reset();
+  applied();
 }
 
 }  // namespace ov

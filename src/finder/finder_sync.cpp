@@ -146,12 +146,19 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
 }
 
 void FinderSync::apply(Loaded& loaded) {
-  loading_ = false;
   stamp_ = loaded.stamp;
   state_ = std::move(loaded.state);
   if (loaded.forChange) {
-    sendBadges(loaded.badges.on, loaded.badges.off, std::move(loaded.badges.next));
+    // The load ends once its badges are out; calls keep waiting till then.
+    sending_.emplace(Sending{std::move(loaded.badges)});
+    sendBadges();
+    return;
   }
+  applied();
+}
+
+void FinderSync::applied() {
+  loading_ = false;
   // What menus ask of the state is built next on the worker, after the
   // badges went out; a menu that comes sooner builds what it needs itself.
   shared<platform::Background>().start(

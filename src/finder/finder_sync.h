@@ -69,7 +69,8 @@ class FinderSync {
   /// Calls run in the order they were given, change notifications included.
   void whenReady(std::function<void()> call, Needs needs);
 
-  /// Whether a new state is being read off the main thread.
+  /// Whether a new state is being read off the main thread, or the badges
+  /// of a change are still going out.
   bool loading() const { return loading_; }
 
   /// Waits for the load in flight, if any, and runs what was queued behind
@@ -109,9 +110,11 @@ class FinderSync {
   void startLoad(bool forChange, std::optional<std::optional<platform::Date>> stamp);
   void apply(Loaded& loaded);
   // Gives "on" to the new members of the badge set and "" to those that
-  // left it, then keeps it as `badged`.
-  void sendBadges(const std::vector<platform::FileUrl>& on,
-                  const std::vector<platform::FileUrl>& off, BadgeSet next);
+  // left it, a piece per turn of the main loop, then keeps it as `badged`
+  // and ends the load.
+  void sendBadges();
+  // Ends a load: the calls that waited run.
+  void applied();
   // Runs the calls that waited, until one of them starts another load, or
   // one that needs the state finds the file rewritten and starts one.
   void drain();
@@ -120,6 +123,11 @@ class FinderSync {
   bool loadIfStale();
 
   bool loading_ = false;
+  struct Sending {
+    BadgeChange badges;
+    std::size_t sent = 0;  // calls made: the "on"s first, then the ""s
+  };
+  std::optional<Sending> sending_;
   struct Waiting {
     std::function<void()> call;
     Needs needs;

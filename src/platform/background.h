@@ -17,6 +17,12 @@ class Background {
   /// so do their `done`s.  `work` must touch nothing the main thread uses.
   virtual void start(std::function<void()> work, std::function<void()> done) = 0;
 
+  /// Runs `step` on the main thread at a later turn of its main loop, in
+  /// order with the `done`s of jobs whose work is over: for main-thread work
+  /// long enough to be cut into pieces, so that the loop answers between
+  /// them.  `finish` runs it too.
+  virtual void later(std::function<void()> step) = 0;
+
   /// Blocks the main thread until every job started so far has done its
   /// work, then runs their `done`s at once, in order (and any job those
   /// start, the same way): for a host call that must be answered now.

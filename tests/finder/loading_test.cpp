@@ -147,5 +147,37 @@ TEST_F(Loading, ALoadThatOutlivesTheObjectEndsQuietly) {
   EXPECT_TRUE(controller.calls.empty());
 }
 
+// Tens of thousands of new badges go out a piece per turn of the main
+// loop, so the loop answers between them; calls given meanwhile still come
+// after the last of them, and a call that cannot wait sends the rest first.
+TEST_F(Loading, ManyBadgesGoOutInPiecesAndCallsStillWaitForAll) {
+  writeState(stateWithUploads({}), 1'700'000'000);
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///M/"));
+  std::vector<std::string> files;
+  for (int i = 0; i < 5000; ++i) files.push_back("/M/" + std::to_string(i) + ".wav");
+  change(files, 1'700'000'001);
+  controller.calls.clear();
+  ASSERT_TRUE(background.runWork());
+  ASSERT_TRUE(background.deliverOne());
+  const std::size_t firstTurn = controller.calls.size();
+  EXPECT_GT(firstTurn, 0u);
+  EXPECT_LT(firstTurn, 5000u);
+  EXPECT_TRUE(finder->loading());
+  std::size_t callsBeforeBegin = 0;
+  finder->whenReady([&] { callsBeforeBegin = controller.calls.size(); }, Needs::order);
+  EXPECT_EQ(callsBeforeBegin, 0u);
+
+  ASSERT_TRUE(background.deliverOne());
+  EXPECT_GT(controller.calls.size(), firstTurn);
+  // A badge request cannot wait: the rest go out before its own call.
+  finder->requestBadgeIdentifier(url("file:///M/7.wav"));
+  ASSERT_EQ(controller.calls.size(), 5001u);
+  EXPECT_EQ(controller.calls.back(), "badge 'on' file:///M/7.wav");
+  EXPECT_EQ(callsBeforeBegin, 5000u);
+  EXPECT_FALSE(finder->loading());
+  EXPECT_EQ(finder->badged().size(), 5000u);
+}
+
 }  // namespace
 }  // namespace ov

@@ -13,6 +13,7 @@ class ImmediateBackground final : public Background {
     work();
     done();
   }
+  void later(std::function<void()> step) override { step(); }
   void finish() override {}
 };
 

@@ -17,6 +17,9 @@ class ManualBackground final : public Background {
     pending_.push_back({std::move(work), std::move(done)});
   }
 
+  /// A later step is ready at once: the next `deliver` runs it.
+  void later(std::function<void()> step) override { ready_.push_back(std::move(step)); }
+
   void finish() override {
     while (!pending_.empty() || !ready_.empty()) {
       while (runWork()) {
@@ -35,13 +38,24 @@ class ManualBackground final : public Background {
     return true;
   }
 
-  /// Runs the ends of the work done so far, in order.
+  /// Runs the ends of the work done so far, in order, and the later steps
+  /// that those give.
   void deliver() {
     while (!ready_.empty()) {
       auto done = std::move(ready_.front());
       ready_.pop_front();
       done();
     }
+  }
+
+  /// Runs the oldest end that is ready, as one turn of the main loop
+  /// would; false when none is.
+  bool deliverOne() {
+    if (ready_.empty()) return false;
+    auto done = std::move(ready_.front());
+    ready_.pop_front();
+    done();
+    return true;
   }
 
   bool idle() const { return pending_.empty() && ready_.empty(); }

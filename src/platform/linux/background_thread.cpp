@@ -35,13 +35,22 @@ class ThreadBackground final : public Background {
     wake_.notify_all();
   }
 
+  void later(std::function<void()> step) override {
+    {
+      std::lock_guard lock(mutex_);
+      ready_.push_back(std::move(step));
+      ++unfinished_;
+    }
+    g_idle_add_full(G_PRIORITY_DEFAULT, &ThreadBackground::onIdle, this, nullptr);
+  }
+
   void finish() override {
     for (;;) {
       std::unique_lock lock(mutex_);
       settled_.wait(lock, [this] { return ready_.size() == unfinished_; });
       if (unfinished_ == 0) return;
       lock.unlock();
-      deliver();  // may start further jobs: wait for those too
+      deliver(/*all=*/true);  // may start further jobs: wait for those too
     }
   }
 
@@ -70,20 +79,22 @@ class ThreadBackground final : public Background {
         jobs_.pop_front();
       }
       settled_.notify_all();
-      // The main loop runs the ends; one idle callback per job keeps them
-      // in order even when several are ready at once.
+      // The main loop runs the ends, one per idle callback: in order, and
+      // with the loop's other sources served between them.
       g_idle_add_full(G_PRIORITY_DEFAULT, &ThreadBackground::onIdle, this, nullptr);
     }
   }
 
   static gboolean onIdle(gpointer self) {
-    static_cast<ThreadBackground*>(self)->deliver();
+    static_cast<ThreadBackground*>(self)->deliver(/*all=*/false);
     return G_SOURCE_REMOVE;
   }
 
-  // Runs every `done` that is ready, in order, on the main thread.
-  void deliver() {
-    for (;;) {
+  // Runs the oldest `done` that is ready, or all of them, in order, on the
+  // main thread.  Each has its idle callback; one that finds nothing left
+  // (`finish` ran it) does nothing.
+  void deliver(bool all) {
+    for (bool more = true; more; more = all) {
       std::function<void()> done;
       {
         std::lock_guard lock(mutex_);
