@@ -32,6 +32,9 @@ void BM_Changed(benchmark::State& run, const char* shape) {
   const std::vector<platform::FileUrl> shown(f.finder().watched().begin(),
                                              f.finder().watched().end());
   double onWorker = 0, onMain = 0, badgeSets = 0, menuData = 0;
+  // The set before last, whose memory the next set reuses, as the
+  // extension's own does.
+  BadgeSet spare;
   std::size_t calls = 0;
   for (auto _ : run) {
     f.nextVariant();
@@ -62,12 +65,13 @@ void BM_Changed(benchmark::State& run, const char* shape) {
     // The badge recompute alone, on the new state with what it needs
     // prepared: the new set, its difference from the old, the URLs of that.
     const auto setStart = Clock::now();
-    const auto change = badgeChange(f.finder().state(), shown, badged);
+    auto change = badgeChange(f.finder().state(), shown, badged, std::move(spare));
     badgeSets += seconds(Clock::now() - setStart);
     if (change.next.size() != f.finder().badged().size() ||
         change.on.size() + change.off.size() != sent) {
       run.SkipWithError("the badge recompute differs from the change's");
     }
+    spare = std::move(change.next);
   }
   run.counters["worker_ms"] = Counter(onWorker * 1e3, Counter::kAvgIterations);
   run.counters["main_ms"] = Counter(onMain * 1e3, Counter::kAvgIterations);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <memory_resource>
 #include <string>
 #include <unordered_map>
 
@@ -13,8 +12,31 @@ namespace ov {
 
 using platform::FileUrl;
 
+// The members' bytes, in chunks that a cleared set fills again: the next
+// change's set then writes to memory that is already there.
 struct BadgeSet::Texts {
-  std::pmr::monotonic_buffer_resource memory;
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+  std::vector<Chunk> chunks;
+  std::size_t current = 0;  // the chunk being filled
+  std::size_t used = 0;     // of it
+
+  char* allocate(std::size_t size) {
+    for (; current < chunks.size(); ++current, used = 0) {
+      if (chunks[current].size - used >= size) {
+        char* out = chunks[current].bytes.get() + used;
+        used += size;
+        return out;
+      }
+    }
+    const std::size_t last = chunks.empty() ? 0 : chunks.back().size;
+    const std::size_t chunk = std::max({std::size_t{64} << 10, 2 * last, size});
+    chunks.push_back({std::make_unique<char[]>(chunk), chunk});
+    used = size;
+    return chunks.back().bytes.get();
+  }
 };
 
 BadgeSet::BadgeSet() = default;
@@ -43,11 +65,17 @@ bool BadgeSet::insert(std::string_view path, std::size_t hash) {
     if (slot.hash == hash && std::string_view(slot.data, slot.size) == path) return false;
   }
   if (!texts_) texts_ = std::make_unique<Texts>();
-  auto* copy = static_cast<char*>(texts_->memory.allocate(path.empty() ? 1 : path.size(), 1));
+  char* copy = texts_->allocate(path.size());
   path.copy(copy, path.size());
   slots_[at] = {hash, copy, path.size()};
   ++size_;
   return true;
+}
+
+void BadgeSet::clear() {
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  size_ = 0;
+  if (texts_) texts_->current = texts_->used = 0;
 }
 
 void BadgeSet::reserve(std::size_t count) {
@@ -163,8 +191,9 @@ void prepareBadges(const SharedState& state) {
 }
 
 BadgeChange badgeChange(const SharedState& state, const std::vector<FileUrl>& shown,
-                        const BadgeSet& before) {
-  BadgeChange change;
+                        const BadgeSet& before, BadgeSet reuse) {
+  BadgeChange change{std::move(reuse)};
+  change.next.clear();
   const auto& byFolder = state.derived<UploadsByFolder>().folders;
   std::vector<const std::vector<std::string_view>*> lists;
   std::size_t count = 0;

@@ -39,6 +39,8 @@ class BadgeSet {
   bool insert(std::string_view path, std::size_t hash);
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  /// Leaves the set empty, keeping its memory for the members to come.
+  void clear();
   /// Makes room for `count` members without growing again.
   void reserve(std::size_t count);
   /// Asks the processor for the memory that a look-up of `hash` will read,
@@ -84,9 +86,10 @@ void prepareBadges(const SharedState& state);
 
 /// The badge set of the shown folders: the uploads whose own folder is one
 /// of `shown` and that `onOrvalune` confirms; with its difference from
-/// `before`.  A pure function of its arguments, so it may run on the worker
-/// that loaded the state.
+/// `before`.  The new set is made in the memory of `reuse` (an old set no
+/// longer needed).  A pure function of its arguments, so it may run on the
+/// worker that loaded the state.
 BadgeChange badgeChange(const SharedState& state, const std::vector<platform::FileUrl>& shown,
-                        const BadgeSet& before);
+                        const BadgeSet& before, BadgeSet reuse = {});
 
 }  // namespace ov

@@ -1,5 +1,6 @@
 // Badge synchronisation: "on" for audio files that are on the service.
 #include <algorithm>
+#include <utility>
 
 #include "finder/badge_set.h"
 #include "finder/finder_sync.h"
@@ -47,7 +48,7 @@ void FinderSync::sendBadges() {
     });
     return;
   }
-  badged_ = std::move(sending.badges.next);
+  spare_ = std::exchange(badged_, std::move(sending.badges.next));
   sending_.reset();
   applied();
 }

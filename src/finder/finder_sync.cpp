@@ -127,9 +127,14 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
   // The badged set does not change either, so the worker may read it and
   // work out the difference: the main thread then only sends it.
   std::vector<FileUrl> shown;
-  if (forChange) shown.assign(watched_.begin(), watched_.end());
+  // Shared only because a job must be copyable.
+  auto spare = std::make_shared<BadgeSet>();
+  if (forChange) {
+    shown.assign(watched_.begin(), watched_.end());
+    *spare = std::move(spare_);
+  }
   shared<platform::Background>().start(
-      [loaded, stamp, shown = std::move(shown), old = std::move(state_), badged = &badged_,
+      [loaded, stamp, shown = std::move(shown), old = std::move(state_), badged = &badged_, spare,
        file = stateFile_]() mutable {
         old.reset();
         loaded->stamp = stamp ? *stamp : stateDate(file);
@@ -138,7 +143,7 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
         // thread finds it ready.
         prepareBadges(*loaded->state);
         if (!loaded->forChange) return;
-        loaded->badges = badgeChange(*loaded->state, shown, *badged);
+        loaded->badges = badgeChange(*loaded->state, shown, *badged, std::move(*spare));
       },
       [self = std::weak_ptr<FinderSync*>(self_), loaded] {
         if (auto alive = self.lock()) (*alive)->apply(*loaded);

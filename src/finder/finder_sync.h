@@ -102,6 +102,7 @@ class FinderSync {
   std::unordered_set<platform::FileUrl> watched_;
   std::vector<Ask> targets_;
   BadgeSet badged_;
+  BadgeSet spare_;  // the set before `badged`, its memory kept for the next
   platform::Date looked_ = platform::Date::distantPast();
 
   struct Loaded;
