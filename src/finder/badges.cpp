@@ -26,10 +26,12 @@ void FinderSync::requestBadgeIdentifier(const FileUrl& url) {
 }
 
 void FinderSync::sendBadges() {
-  // Some thousands of calls a turn: the first change after start-up may
-  // badge tens of thousands of files, and the host's other work (a ping, a
-  // key press in a file manager) should not wait for all of them.
-  constexpr std::size_t kPerTurn = 2048;
+  // A few hundred calls a turn: the first change after start-up may badge
+  // tens of thousands of files, and the host's other work (a ping, a key
+  // press in a file manager) should not wait for all of them.  A turn's
+  // lines also fit a pipe's buffer, so a host that writes them to a slow
+  // reader does not block on the write.
+  constexpr std::size_t kPerTurn = 512;
   auto& controller = platform::shared<platform::Controller>();
   Sending& sending = *sending_;
   const auto& on = sending.badges.on;
