@@ -245,6 +245,14 @@ bool read(Bytes& bytes, FunctionRef<bool(Cursor&)> root) {
     explicit Hold(od::parser& parser) { held = &parser; }
     ~Hold() { held = nullptr; }
   } hold(shared.parser);
+  // A state grows a little with most saves.  The parser's buffers are made
+  // with room to spare, so that the next save still fits them: made anew
+  // they would cost their pages again, tens of megabytes of fresh memory at
+  // the size of a large account.
+  if (bytes.size_ > shared.parser.capacity()) {
+    const std::size_t room = bytes.size_ + bytes.size_ / 8 + (std::size_t{64} << 10);
+    if (shared.parser.allocate(room, shared.parser.max_depth())) return false;
+  }
   od::document document;
   if (parser().iterate(input).get(document)) return false;
   od::value value;
