@@ -33,7 +33,7 @@ class Bytes {
   /// to be filled and then sized with `resize`.
   char* reserve(std::size_t size);
   /// The document is the first `size` bytes of the reserved room.
-  void resize(std::size_t size) { size_ = size; }
+  void resize(std::size_t size);
   /// Copies `text` in as the document.
   void assign(std::string_view text);
 

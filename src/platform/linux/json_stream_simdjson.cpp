@@ -63,6 +63,16 @@ char* Bytes::reserve(std::size_t size) {
   return data_;
 }
 
+void Bytes::resize(std::size_t size) {
+  size_ = size;
+  // The parser takes the byte after the document for the end of its last
+  // token, and reads on from there when the document is cut short: the
+  // padding must hold nothing it could read as JSON.  The room may be memory
+  // that an earlier document used, and a file may come out shorter than the
+  // room made for it.
+  std::memset(data_ + size, 0, kPadding);
+}
+
 void Bytes::assign(std::string_view text) {
   std::memcpy(reserve(text.size()), text.data(), text.size());
   resize(text.size());
