@@ -40,7 +40,8 @@ void BM_Changed(benchmark::State& run, const char* shape) {
     f.nextVariant();
     // The badge set as it was, for the recompute measured apart below.
     BadgeSet badged;
-    for (std::string_view path : f.finder().badged().paths()) badged.insert(path);
+    f.finder().badged().forEach(
+        [&](std::string_view path, std::size_t hash) { badged.insert(path, hash); });
     const std::size_t before = f.controller().on + f.controller().off;
     const auto start = Clock::now();
     f.finder().changed();

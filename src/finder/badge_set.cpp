@@ -108,13 +108,6 @@ void BadgeSet::rehash(std::size_t size) {
   }
 }
 
-std::vector<std::string_view> BadgeSet::paths() const {
-  std::vector<std::string_view> out;
-  out.reserve(size_);
-  forEach([&](std::string_view path, std::size_t) { out.push_back(path); });
-  return out;
-}
-
 std::unordered_set<FileUrl> BadgeSet::urls() const {
   std::unordered_set<FileUrl> out;
   forEach([&](std::string_view path, std::size_t) { out.insert(FileUrl::fromPath(path)); });
@@ -221,7 +214,7 @@ void prepareBadges(const SharedState& state) {
 
 BadgeChange badgeChange(const SharedState& state, const std::vector<FileUrl>& shown,
                         const BadgeSet& before, BadgeSet reuse) {
-  BadgeChange change{std::move(reuse)};
+  BadgeChange change{std::move(reuse), {}, {}};
   change.next.clear();
   const auto& byFolder = state.derived<UploadsByFolder>();
   std::vector<std::span<const std::string_view>> lists;

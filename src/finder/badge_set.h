@@ -29,11 +29,7 @@ class BadgeSet {
 
   static std::size_t hash(std::string_view path);
 
-  bool contains(std::string_view path) const { return contains(path, hash(path)); }
   bool contains(std::string_view path, std::size_t hash) const;
-  bool contains(const platform::FileUrl& standard) const {
-    return contains(standard.decodedPath());
-  }
   /// Adds a path, copying it; false when it was there.
   bool insert(std::string_view path) { return insert(path, hash(path)); }
   bool insert(std::string_view path, std::size_t hash);
@@ -54,8 +50,6 @@ class BadgeSet {
       if (slot.data) visit(std::string_view(slot.data, slot.size), slot.hash);
     }
   }
-  /// The paths, in no order.
-  std::vector<std::string_view> paths() const;
   /// The standardised URLs of the members.
   std::unordered_set<platform::FileUrl> urls() const;
 

@@ -41,10 +41,7 @@ class ManualBackground final : public Background {
   /// Runs the ends of the work done so far, in order, and the later steps
   /// that those give.
   void deliver() {
-    while (!ready_.empty()) {
-      auto done = std::move(ready_.front());
-      ready_.pop_front();
-      done();
+    while (deliverOne()) {
     }
   }
 
