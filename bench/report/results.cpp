@@ -113,7 +113,10 @@ bool Results::addHost(std::string_view json, std::string& error) {
                                         "first_change_calls",
                                         "first_change_blocked_ms",
                                         "main_work_ms_max",
-                                        "first_change_main_work_ms"};
+                                        "first_change_main_work_ms",
+                                        "stream_saves",
+                                        "stream_blocked_ms",
+                                        "menus"};
   for (const char* name : kFields) {
     auto field = root->field(name);
     if (auto number = field ? field->number() : std::nullopt)

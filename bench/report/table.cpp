@@ -76,7 +76,9 @@ const std::vector<Row>& tableRows() {
        "", none},
       {"real program: change notification → last badge call ({host:badged} badged)", "ms", {"host:notify_to_last_badge_ms_min", 1},
        "simdjson DOM parse and walk, same file", Quantity{"host:floor_walk_ms", 1}, Goal::ratio, 1.3},
-      {"real program: longest main-loop stall during a save", "ms", {"host:blocked_ms_max", 1},
+      {"real program: longest main-loop stall during a save, a menu asked right after each", "ms", {"host:blocked_ms_max", 1},
+       "longest ping wait when idle", Quantity{"host:idle_ping_ms", 1}, Goal::atMost, 16},
+      {"… during a stream of {host:stream_saves} saves, four a second, a menu after each", "ms", {"host:stream_blocked_ms", 1},
        "longest ping wait when idle", Quantity{"host:idle_ping_ms", 1}, Goal::atMost, 16},
       {"… the main thread's own work during a save (CPU time, pings' share taken out)", "ms", {"host:main_work_ms_max", 1},
        "", none},
@@ -118,7 +120,7 @@ const std::vector<Row>& tableRows() {
        "bare atomic write of the same bytes", Quantity{"bench:BM_Send#atomic_write_us", 1}, Goal::ratio, 1.2},
       {"peak memory of `orvalune-finder` after start-up", "MB", {"host:peak_startup_kib", kKiBToMB},
        "the state file", Quantity{"host:file_bytes", kBytesToMB}, Goal::ratio, 3},
-      {"peak memory of `orvalune-finder` after {host:cycles} changes", "MB", {"host:peak_after_kib", kKiBToMB},
+      {"peak memory of `orvalune-finder` after {host:cycles} changes and {host:menus} menus", "MB", {"host:peak_after_kib", kKiBToMB},
        "the state file", Quantity{"host:file_bytes", kBytesToMB}, Goal::ratio, 3},
   };
   return rows;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "integration/program_fixture.h"
 
@@ -170,6 +171,43 @@ TEST_F(Concurrency, AStreamOfSavesHoldsNoAnswerBackForMoreThanTwoLoads) {
   EXPECT_EQ(finder->wait(), 0) << finder->errors();
   std::cout << rounds << " rounds answered during the saves, " << all << " loads, at most "
             << most << " begun while one round waited\n";
+}
+
+// A driver that writes far more than the host can answer while a load is in
+// flight: the host stops reading until its queue is down, and answers every
+// message, in order, once the load is in.
+TEST_F(Concurrency, AFloodOfMessagesDuringALoadIsAnsweredInFull) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 20000; ++i) {
+    many.push_back(home.path().string() + "/Other/" + std::to_string(i) + ".wav");
+  }
+  many.push_back(music("a.wav"));
+  ASSERT_EQ(companion({"save"}, state(many, "/Alpha")).status, 0);
+  auto finder = host();
+  // A change is in flight while the flood comes.
+  ASSERT_EQ(companion({"save"}, state(many, "/Beta")).status, 0);
+  constexpr int kLines = 100000;
+  const std::string line = R"({"msg":"badge","url":"file://)" + music("a.wav") + "\"}\n";
+  std::thread writer([&] {
+    std::string chunk;
+    for (int i = 0; i < kLines; ++i) {
+      chunk += line;
+      if (chunk.size() > 60000) finder->write(std::exchange(chunk, {}));
+    }
+    finder->write(chunk + R"({"msg":"sync","id":"flood"})" + "\n");
+  });
+  std::vector<std::string> lines;
+  const bool synced = finder->readUntil(R"({"event":"synced","id":"flood"})", &lines,
+                                        std::chrono::minutes(5))
+                          .has_value();
+  writer.join();
+  ASSERT_TRUE(synced);
+  const std::string answer = R"("setBadgeIdentifier","id":"on","url":"file://)" + music("a.wav");
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& l) { return l.find(answer) != std::string::npos; }),
+            kLines);
+  finder->closeInput();
+  EXPECT_EQ(finder->wait(), 0) << finder->errors();
 }
 
 }  // namespace
