@@ -185,7 +185,7 @@ GList* renderMenu(const std::shared_ptr<const ov::platform::Menu>& menu,
     }
     g_debug("menu for %s: %s", selection.c_str(), ov::apps::describe(*menu).c_str());
   }
-  return ov::apps::menuItems(*menu, origin, chosen);
+  return ov::apps::menuItems(menu, origin, chosen);
 }
 
 GList* getFileItems(NautilusMenuProvider*, GList* files) {

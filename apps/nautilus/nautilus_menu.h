@@ -29,10 +29,17 @@ struct Choice {
 
 /// The items of `menu` as a list of NautilusMenuItem (the caller owns it):
 /// titles, enabled flags and submenus.  Nautilus has no separator item and
-/// shows no item icons: separators and icons are left out.  Choosing an item that has a tag calls
-/// `chosen` with it.  Walks the tree without recursion.
-GList* menuItems(const platform::Menu& menu, const MenuOrigin& origin,
+/// shows no item icons: separators and icons are left out.  Choosing an
+/// item that has a tag calls `chosen` with it.  A submenu that does not fit
+/// the menu's budget of items is one item, its title and "…", that opens a
+/// chooser over it.  Walks the tree without recursion.
+GList* menuItems(const std::shared_ptr<const platform::Menu>& menu, const MenuOrigin& origin,
                  void (*chosen)(const Choice&));
+
+/// How many items a menu shows before submenus are folded into choosers:
+/// GTK builds every page of a popover menu as it opens, and about this many
+/// items cost what Nautilus's own menu costs.
+inline constexpr std::size_t kMenuBudget = 40;
 
 /// The menu as one line of text, submenus in braces, for the log.
 std::string describe(const platform::Menu& menu);

@@ -78,6 +78,21 @@ GType testModuleType() {
   return type;
 }
 
+// A label as it shows: without the invisible characters that keep the
+// labels of submenus apart.
+std::string visible(const char* label) {
+  std::string text = label;
+  for (;;) {
+    if (text.ends_with("\u200B")) {
+      text.resize(text.size() - std::string_view("\u200B").size());
+    } else if (text.ends_with("\u2060")) {
+      text.resize(text.size() - std::string_view("\u2060").size());
+    } else {
+      return text;
+    }
+  }
+}
+
 // The menu items as text: "title" or "title (off)", submenus in braces.
 std::string describe(GList* items) {
   std::string out;
@@ -87,7 +102,7 @@ std::string describe(GList* items) {
     NautilusMenu* submenu = nullptr;
     g_object_get(item->data, "label", &label, "sensitive", &sensitive, "menu", &submenu, nullptr);
     if (!out.empty()) out += "; ";
-    out += label;
+    out += visible(label);
     if (!sensitive) out += " (off)";
     if (submenu) {
       GList* children = nautilus_menu_get_items(submenu);
@@ -106,7 +121,7 @@ NautilusMenuItem* find(GList* items, std::vector<std::string> path) {
     char* label = nullptr;
     NautilusMenu* submenu = nullptr;
     g_object_get(item->data, "label", &label, "menu", &submenu, nullptr);
-    const bool match = path.front() == label;
+    const bool match = path.front() == visible(label);
     g_free(label);
     NautilusMenuItem* found = nullptr;
     if (match && path.size() == 1) {
