@@ -93,6 +93,7 @@ TEST_F(ProcessLists, ATurnSeesTheListsOfEveryLiveKeeperAndOnlyThose) {
   EXPECT_EQ(publish(*b, {"/y", "/z"}), (Entries{"/x", "/y", "/y", "/z"}));
   EXPECT_EQ(publish(*c, {odd, ""}), (Entries{"", "/x", "/y", "/y", "/z", odd}));
   EXPECT_EQ(publish(*a, {}), (Entries{"", "/y", "/z", odd}));  // replaced, not added to
+  EXPECT_EQ(publish(*b, {"/y"}), (Entries{"", "/y", odd}));     // and seen so by the others
   EXPECT_EQ(lists().size(), 3u);
   b.reset();
   EXPECT_EQ(lists().size(), 2u);

@@ -24,7 +24,10 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "platform/process_lists.h"
 #include "platform/service.h"
@@ -125,8 +128,11 @@ bool decode(std::string_view bytes, std::vector<std::string_view>& out) {
   return true;
 }
 
-// The whole of an open regular file.
-bool readAll(int fd, std::size_t size, std::string& out) {
+// The whole of an open regular file, into room kept from the last time.
+bool readAll(int fd, std::string& out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const auto size = static_cast<std::size_t>(st.st_size);
   out.resize(size);
   std::size_t got = 0;
   while (got < size) {
@@ -141,16 +147,20 @@ bool readAll(int fd, std::size_t size, std::string& out) {
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
 
  private:
   int fd_;
 };
+
+bool isList(std::string_view name) {
+  return name.size() > kSuffix.size() && name.ends_with(kSuffix);
+}
 
 class PosixProcessList final : public ProcessList {
  public:
@@ -172,15 +182,23 @@ class PosixProcessList final : public ProcessList {
     if (turn.get() < 0 || !waitForLock(turn.get())) return false;
     if (own_ < 0 && !create()) return false;
     if (!replace(entries)) return false;
-
     std::vector<std::string_view> all(entries.begin(), entries.end());
-    std::vector<std::string> others;  // the bytes that `all` views
-    if (!readOthers(others, all)) return false;
+    if (!readOthers(all)) return false;
     use(all);
     return true;
   }
 
  private:
+  // Another keeper's list, kept open from one turn to the next: names are
+  // never given twice, so while the name is in the folder the descriptor is
+  // that list's.  A turn then costs two calls per list (is it locked, read
+  // it) besides its own.
+  struct Other {
+    Descriptor fd;
+    std::string bytes;  // as read in the last turn
+    std::uint64_t seen = 0;
+  };
+
   // A new list, locked before it can be seen by its name.  Only in a turn.
   bool create() {
     std::string name = newUuid() + std::string(kSuffix);
@@ -193,6 +211,7 @@ class PosixProcessList final : public ProcessList {
       return false;
     }
     own_ = fd;
+    ownSize_ = 0;
     name_ = std::move(name);
     return true;
   }
@@ -204,7 +223,9 @@ class PosixProcessList final : public ProcessList {
   // one.
   bool replace(const std::vector<std::string>& entries) {
     const std::string bytes = encode(entries);
-    if (writeAllAt(own_, bytes) && ::ftruncate(own_, static_cast<off_t>(bytes.size())) == 0) {
+    if (writeAllAt(own_, bytes) &&
+        (bytes.size() >= ownSize_ || ::ftruncate(own_, static_cast<off_t>(bytes.size())) == 0)) {
+      ownSize_ = bytes.size();
       return true;
     }
     withdraw();
@@ -216,52 +237,70 @@ class PosixProcessList final : public ProcessList {
     ::unlinkat(::dirfd(dir_), name_.c_str(), 0);
     ::close(own_);
     own_ = -1;
+    name_.clear();
   }
 
-  // The entries of every other live list, added to `all`; the lists of
+  // Adds the entries of every other live list to `all`; the lists of
   // keepers that are gone are removed.  False when a live list cannot be
   // read.
-  bool readOthers(std::vector<std::string>& others, std::vector<std::string_view>& all) {
+  bool readOthers(std::vector<std::string_view>& all) {
+    const std::uint64_t turn = ++turns_;
     ::rewinddir(dir_);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir_)) {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir_);
+      if (!entry) {
+        if (errno != 0) return false;
+        break;
+      }
       const std::string_view name = entry->d_name;
-      if (name.size() > kSuffix.size() && name.ends_with(kSuffix) && name != name_) {
-        names.emplace_back(name);
+      if (!isList(name) || name == name_) continue;
+      auto it = others_.find(name);
+      if (it == others_.end()) {
+        Descriptor fd(::openat(::dirfd(dir_), entry->d_name,
+                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        if (fd.get() < 0) {
+          // Gone meanwhile (its keeper withdrew it), or not a file of ours.
+          if (errno == ENOENT || errno == ELOOP) continue;
+          return false;
+        }
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return false;
+        if (!S_ISREG(st.st_mode)) continue;
+        it = others_.emplace(std::string(name), Other{std::move(fd), {}, 0}).first;
       }
+      it->second.seen = turn;
     }
-    others.reserve(names.size());
-    for (const auto& name : names) {
-      const Descriptor fd(::openat(::dirfd(dir_), name.c_str(),
-                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-      if (fd.get() < 0) {
-        // Gone meanwhile (its keeper withdrew it), or not a file of ours.
-        if (errno == ENOENT || errno == ELOOP) continue;
-        return false;
-      }
-      struct stat st {};
-      if (::fstat(fd.get(), &st) != 0) return false;
-      if (!S_ISREG(st.st_mode)) continue;
-      const std::optional<bool> alive = locked(fd.get());
-      if (!alive) return false;
-      if (!*alive) {
-        ::unlinkat(::dirfd(dir_), name.c_str(), 0);
+    for (auto it = others_.begin(); it != others_.end();) {
+      Other& other = it->second;
+      // No longer in the folder: its keeper withdrew it, or it was removed.
+      if (other.seen != turn) {
+        it = others_.erase(it);
         continue;
       }
-      std::string& bytes = others.emplace_back();
-      if (!readAll(fd.get(), static_cast<std::size_t>(st.st_size), bytes)) return false;
+      const std::optional<bool> alive = locked(other.fd.get());
+      if (!alive) return false;
+      if (!*alive) {
+        ::unlinkat(::dirfd(dir_), it->first.c_str(), 0);
+        it = others_.erase(it);
+        continue;
+      }
+      if (!readAll(other.fd.get(), other.bytes)) return false;
+      ++it;
     }
-    // Views are taken once every buffer is in place.
-    for (const auto& bytes : others) {
-      if (!decode(bytes, all)) return false;
+    for (const auto& [name, other] : others_) {
+      if (!decode(other.bytes, all)) return false;
     }
     return true;
   }
 
   std::string folder_;
   DIR* dir_;
-  int own_ = -1;      // this keeper's list, locked, once the first turn made it
-  std::string name_;  // its name in the folder
+  int own_ = -1;             // this keeper's list, locked, once the first turn made it
+  std::size_t ownSize_ = 0;  // its length
+  std::string name_;         // its name in the folder
+  std::map<std::string, Other, std::less<>> others_;
+  std::uint64_t turns_ = 0;
 };
 
 class PosixProcessLists final : public ProcessLists {
