@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/no_destructor.h"
 #include "platform/text.h"
 #include "state/ov.h"
 
@@ -41,7 +42,7 @@ struct Decoration {
 // start at the beginning of the run, further left, so the leftmost match is
 // the same, and one search costs the length of the text, not its square.
 const std::array<Decoration, 3>& decorations() {
-  static const std::array<Decoration, 3> patterns = [] {
+  static const platform::NoDestructor<std::array<Decoration, 3>> patterns([] {
     auto compiled = [](std::string_view pattern) {
       auto regex = Regex::compile(pattern);
       if (!regex) std::abort();  // a fixed pattern: only missing ICU data gets here
@@ -53,8 +54,8 @@ const std::array<Decoration, 3>& decorations() {
         Decoration{compiled(R"((?<![\s\-])[\s\-]*\b\d{1,2}[.\-/]\d{1,2}([.\-/]\d{2,4})?\z)"), true,
                    ".-/"},
     };
-  }();
-  return patterns;
+  }());
+  return *patterns;
 }
 
 void trim(std::string& text) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/no_destructor.h"
 #include "platform/service.h"
 #include "platform/strings_file.h"
 
@@ -39,16 +40,16 @@ bool isPlainName(std::string_view name) {
 // String tables, read once per process and path.  A missing or malformed
 // table is remembered as empty, so every lookup in it shows its key.
 const StringTable& table(const std::string& path) {
-  static std::mutex mutex;
-  static std::map<std::string, StringTable> tables;
-  std::lock_guard lock(mutex);
-  auto it = tables.find(path);
-  if (it == tables.end()) {
+  static NoDestructor<std::mutex> mutex;
+  static NoDestructor<std::map<std::string, StringTable>> tables;
+  std::lock_guard lock(*mutex);
+  auto it = tables->find(path);
+  if (it == tables->end()) {
     StringTable parsed;
     if (auto bytes = shared<FileSystem>().read(path)) {
       if (auto entries = parseStringsFile(*bytes)) parsed = std::move(*entries);
     }
-    it = tables.emplace(path, std::move(parsed)).first;
+    it = tables->emplace(path, std::move(parsed)).first;
   }
   return it->second;
 }

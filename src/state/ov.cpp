@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "platform/files.h"
+#include "platform/no_destructor.h"
 #include "platform/service.h"
 #include "platform/text.h"
 #include "state/account_path.h"
@@ -15,27 +16,27 @@ constexpr std::string_view kAudio[] = {"wav", "mp3", "aif", "aiff", "flac",
 }  // namespace
 
 std::string_view group() {
-  static const std::string value = std::string(ORVALUNE_TEAM) + "." + ORVALUNE_APP_ID;
-  return value;
+  static const platform::NoDestructor<std::string> value(std::string(ORVALUNE_TEAM) + "." + ORVALUNE_APP_ID);
+  return *value;
 }
 
 std::string_view changed() {
-  static const std::string value = std::string(ORVALUNE_APP_ID) + ".changed";
-  return value;
+  static const platform::NoDestructor<std::string> value(std::string(ORVALUNE_APP_ID) + ".changed");
+  return *value;
 }
 
 std::string_view look() {
-  static const std::string value = std::string(ORVALUNE_APP_ID) + ".look";
-  return value;
+  static const platform::NoDestructor<std::string> value(std::string(ORVALUNE_APP_ID) + ".look");
+  return *value;
 }
 
 const std::unordered_set<std::string>& audio() {
-  static const std::unordered_set<std::string> value = [] {
+  static const platform::NoDestructor<std::unordered_set<std::string>> value([] {
     std::unordered_set<std::string> set;
     for (std::string_view extension : kAudio) set.emplace(extension);
     return set;
-  }();
-  return value;
+  }());
+  return *value;
 }
 
 std::string home() {

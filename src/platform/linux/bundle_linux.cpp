@@ -7,6 +7,7 @@
 
 #include "platform/directory_bundle.h"
 #include "platform/files.h"
+#include "platform/no_destructor.h"
 #include "platform/service.h"
 
 namespace ov::platform {
@@ -23,15 +24,15 @@ std::string executableDirectory() {
 // The resources sit at share/orvalune-finder/resources beside bin/, both in
 // an installation and in the build tree.
 std::string resourcesFolder() {
-  static const std::string folder = [] {
+  static const NoDestructor<std::string> folder([] {
     const std::string dir = executableDirectory();
     const std::string installed = dir + "/../share/orvalune-finder/resources";
     auto attributes =
         shared<FileSystem>().attributes(shared<FileSystem>().resolvingSymlinks(installed));
     if (attributes && attributes->directory) return installed;
     return dir + "/resources";
-  }();
-  return folder;
+  }());
+  return *folder;
 }
 
 std::string variable(const char* name) {
@@ -71,8 +72,8 @@ std::shared_ptr<const Bundle> ResourcesMainBundle::get() {
 
 template <>
 MainBundle& platformDefault<MainBundle>() {
-  static ResourcesMainBundle bundle(resourcesFolder());
-  return bundle;
+  static NoDestructor<ResourcesMainBundle> bundle(resourcesFolder());
+  return *bundle;
 }
 
 }  // namespace ov::platform

@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include "platform/clock.h"
+#include "platform/no_destructor.h"
 #include "platform/service.h"
 
 namespace ov::platform {
@@ -20,8 +21,8 @@ class SystemClock final : public Clock {
 
 template <>
 Clock& platformDefault<Clock>() {
-  static SystemClock clock;
-  return clock;
+  static NoDestructor<SystemClock> clock;
+  return *clock;
 }
 
 }  // namespace ov::platform

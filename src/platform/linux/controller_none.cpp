@@ -1,5 +1,6 @@
 // Without a host there is no file manager to talk to: calls go nowhere.
 #include "platform/controller.h"
+#include "platform/no_destructor.h"
 #include "platform/service.h"
 
 namespace ov::platform {
@@ -17,8 +18,8 @@ class NoController final : public Controller {
 
 template <>
 Controller& platformDefault<Controller>() {
-  static NoController controller;
-  return controller;
+  static NoDestructor<NoController> controller;
+  return *controller;
 }
 
 }  // namespace ov::platform

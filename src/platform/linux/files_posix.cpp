@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/no_destructor.h"
 #include "platform/service.h"
 
 namespace ov::platform {
@@ -218,8 +219,8 @@ class PosixFileSystem final : public FileSystem {
 
 template <>
 FileSystem& platformDefault<FileSystem>() {
-  static PosixFileSystem files;
-  return files;
+  static NoDestructor<PosixFileSystem> files;
+  return *files;
 }
 
 }  // namespace ov::platform

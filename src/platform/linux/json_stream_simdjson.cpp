@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/json_stream.h"
+#include "platform/no_destructor.h"
 
 namespace ov::platform::json {
 namespace {
@@ -36,8 +37,8 @@ struct SharedParser {
 };
 
 SharedParser& sharedParser() {
-  static SharedParser instance;
-  return instance;
+  static NoDestructor<SharedParser> instance;
+  return *instance;
 }
 
 // The parser that this thread's `read` holds, for the texts read meanwhile.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/arena.h"
+#include "platform/no_destructor.h"
 #include "platform/service.h"
 
 namespace ov::platform {
@@ -55,8 +56,8 @@ class MappedBlocks final : public LargeBlocks {
 
 template <>
 LargeBlocks& platformDefault<LargeBlocks>() {
-  static MappedBlocks blocks;
-  return blocks;
+  static NoDestructor<MappedBlocks> blocks;
+  return *blocks;
 }
 
 }  // namespace ov::platform

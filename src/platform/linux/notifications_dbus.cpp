@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/notifications.h"
+#include "platform/no_destructor.h"
 #include "platform/service.h"
 
 namespace ov::platform {
@@ -69,8 +70,8 @@ class DBusNotificationCenter final : public NotificationCenter {
 
 template <>
 NotificationCenter& platformDefault<NotificationCenter>() {
-  static DBusNotificationCenter center;
-  return center;
+  static NoDestructor<DBusNotificationCenter> center;
+  return *center;
 }
 
 }  // namespace ov::platform

@@ -6,6 +6,7 @@
 #include <climits>
 #include <mutex>
 
+#include "platform/no_destructor.h"
 #include "platform/text.h"
 
 namespace ov::platform::text {
@@ -102,8 +103,8 @@ std::optional<Range> Regex::find(std::string_view text) const {
   }
 
   // The matcher refers to the input, which goes now; leave it on nothing.
-  static const icu::UnicodeString nothing;
-  matcher->reset(nothing);
+  static const NoDestructor<icu::UnicodeString> nothing;
+  matcher->reset(*nothing);
   std::lock_guard lock(compiled_->mutex);
   compiled_->idle.push_back(std::move(matcher));
   return out;

@@ -1,6 +1,7 @@
 // Opening URLs with the user's default handler of their scheme, via GIO.
 #include <gio/gio.h>
 
+#include "platform/no_destructor.h"
 #include "platform/service.h"
 #include "platform/workspace.h"
 
@@ -25,8 +26,8 @@ class GioWorkspace final : public Workspace {
 
 template <>
 Workspace& platformDefault<Workspace>() {
-  static GioWorkspace workspace;
-  return workspace;
+  static NoDestructor<GioWorkspace> workspace;
+  return *workspace;
 }
 
 }  // namespace ov::platform
