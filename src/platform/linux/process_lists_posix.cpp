@@ -29,6 +29,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/no_destructor.h"
 #include "platform/process_lists.h"
 #include "platform/service.h"
 #include "platform/uuid.h"
@@ -323,8 +324,8 @@ class PosixProcessLists final : public ProcessLists {
 
 template <>
 ProcessLists& platformDefault<ProcessLists>() {
-  static PosixProcessLists lists;
-  return lists;
+  static NoDestructor<PosixProcessLists> lists;
+  return *lists;
 }
 
 }  // namespace ov::platform
