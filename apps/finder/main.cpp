@@ -86,7 +86,7 @@ void handle(Host& host, std::string_view text) {
                 host.controller.selection = std::move(selection);
                 answerMenu(finder.menu(kind));
               },
-              m.kind == 0 ? Needs::state : Needs::order);
+              m.kind == 0 ? Needs::menus : Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::Run>) {
           finder.whenReady([&finder, tag = m.tag] { finder.run(tag); }, Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::Sync>) {
@@ -138,7 +138,10 @@ int main() {
   ov::platform::Installed<ov::platform::NotificationCenter> installedCenter(center);
 
   host.finder = std::make_unique<ov::FinderSync>();
-  ov::apps::emitNow("{\"event\":\"ready\"}");
+  // Ready once the first state is in: a driver then finds the badge
+  // registered.  The loop runs meanwhile and answers pings.
+  host.finder->whenReady([] { ov::apps::emitNow("{\"event\":\"ready\"}"); },
+                         ov::FinderSync::Needs::state);
 
   GIOChannel* input = g_io_channel_unix_new(0);
   // Bytes as they come, one read per wake-up: the line reader cuts them, as

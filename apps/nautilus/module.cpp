@@ -18,6 +18,7 @@ extern "C" {
 #include "nautilus/nautilus_controller.h"
 #include "nautilus/nautilus_menu.h"
 #include "nautilus/shown_folders.h"
+#include "platform/background.h"
 #include "platform/bundle.h"
 #include "platform/service.h"
 
@@ -58,14 +59,18 @@ std::optional<FileUrl> location(NautilusFileInfo* file) {
 
 void showFolders(const ov::apps::FolderChanges& changes) {
   // A folder left before one is entered: a tab that navigates never shows
-  // the companion a list with both.
+  // the companion a list with both.  They take their turn after a load in
+  // flight rather than wait for it: Nautilus expects no answer.
+  auto& finder = extension->finder;
   for (const auto& url : changes.ended) {
     g_debug("folder: end %s", url.text().c_str());
-    extension->finder.endObservingDirectory(url);
+    finder.whenReady([&finder, url] { finder.endObservingDirectory(url); },
+                     ov::FinderSync::Needs::order);
   }
   for (const auto& url : changes.begun) {
     g_debug("folder: begin %s", url.text().c_str());
-    extension->finder.beginObservingDirectory(url);
+    finder.whenReady([&finder, url] { finder.beginObservingDirectory(url); },
+                     ov::FinderSync::Needs::order);
   }
 }
 
@@ -141,7 +146,7 @@ std::shared_ptr<const ov::platform::Menu> buildMenu(std::int64_t kind,
   return menu;
 }
 
-void chosen(const ov::apps::Choice& choice) {
+void runChoice(const ov::apps::Choice& choice) {
   if (choice.origin.number != extension->menus) {
     // Nautilus asks for a window's menu when its selection changes, not
     // when the menu opens: another window may have asked since, and the
@@ -155,6 +160,18 @@ void chosen(const ov::apps::Choice& choice) {
   }
   g_debug("menu: run %lld (%s)", static_cast<long long>(choice.tag), choice.title.c_str());
   extension->finder.run(choice.tag);
+}
+
+// A choice takes its turn after a load in flight, as the menu it may build
+// again needs the state.
+void chosen(const ov::apps::Choice& choice) {
+  extension->finder.whenReady([choice] { runChoice(choice); }, ov::FinderSync::Needs::menus);
+}
+
+// Nautilus quits: the worker's job in flight ends before the process does.
+void onShutdown(GApplication*, gpointer) {
+  g_debug("shutdown");
+  ov::platform::shared<ov::platform::Background>().finish();
 }
 
 GList* renderMenu(const std::shared_ptr<const ov::platform::Menu>& menu,
@@ -215,6 +232,9 @@ G_MODULE_EXPORT void nautilus_module_initialize(GTypeModule* module) {
   if (!extension) {
     extension = new Extension;
     extension->shown = std::make_unique<ov::apps::ShownFolders>(showFolders);
+    if (GApplication* application = g_application_get_default()) {
+      g_signal_connect(application, "shutdown", G_CALLBACK(onShutdown), nullptr);
+    }
     g_debug("ready, resources in %s", ORVALUNE_RESOURCES_FOLDER);
   }
 }

@@ -18,14 +18,14 @@ namespace ov {
 using platform::shared;
 
 void FinderSync::beginObservingDirectory(const platform::FileUrl& url) {
-  settle();
+  await(Needs::order);
   watched_.insert(url.standardized());
   tell();
   look(true);
 }
 
 void FinderSync::endObservingDirectory(const platform::FileUrl& url) {
-  settle();
+  await(Needs::order);
   watched_.erase(url.standardized());
   tell();
 }

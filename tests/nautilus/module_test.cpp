@@ -165,6 +165,36 @@ class NautilusModule : public ::testing::Test {
     ASSERT_TRUE(g_type_is_a(types[0], NAUTILUS_TYPE_MENU_PROVIDER));
     ASSERT_TRUE(g_type_is_a(types[0], NAUTILUS_TYPE_INFO_PROVIDER));
     provider = G_OBJECT(g_object_new(types[0], nullptr));
+    // The first state is read off the main loop too.
+    answer(file(uri("notes.txt")));
+  }
+
+  // Asks for an item's information and lets the main loop run until it is
+  // answered: everything given before it has run by then.
+  NautilusOperationResult answer(NautilusFileInfo* item) {
+    struct Completion {
+      bool called = false;
+      NautilusOperationResult result = NAUTILUS_OPERATION_FAILED;
+    } completion;
+    GClosure* closure = g_cclosure_new(
+        G_CALLBACK(+[](NautilusInfoProvider*, NautilusOperationHandle*,
+                       NautilusOperationResult result, gpointer data) {
+          auto* c = static_cast<Completion*>(data);
+          c->called = true;
+          c->result = result;
+        }),
+        &completion, nullptr);
+    g_closure_set_marshal(closure, g_cclosure_marshal_generic);
+    g_closure_sink(g_closure_ref(closure));
+    NautilusOperationHandle* handle = nullptr;
+    NautilusOperationResult result = nautilus_info_provider_update_file_info(
+        NAUTILUS_INFO_PROVIDER(provider), item, closure, &handle);
+    if (result == NAUTILUS_OPERATION_IN_PROGRESS) {
+      while (!completion.called) g_main_context_iteration(nullptr, TRUE);
+      result = completion.result;
+    }
+    g_closure_unref(closure);
+    return result;
   }
 
   std::string music() const { return (home.path() / "Music/Demos").string(); }
@@ -304,8 +334,10 @@ TEST_F(NautilusModule, AnEarlierItemThatNoLongerMeansTheSameSendsNothing) {
   GList* first = menu({uri("A.wav")});
   menu({uri("B.wav")});
   saveState(R"({"signedIn":false,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})");
-  // Built again, the first menu's tag 0 is "Sign In to orvalune…".
+  // Built again, the first menu's tag 0 is "Sign In to orvalune…".  The
+  // choice waits for the new state; an item asked for after it comes after.
   nautilus_menu_item_activate(find(first, {"Upload to orvalune", "Library"}));
+  EXPECT_EQ(answer(file(uri("C.wav"))), NAUTILUS_OPERATION_COMPLETE);
   EXPECT_TRUE(asks().empty());
 }
 
