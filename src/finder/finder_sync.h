@@ -16,6 +16,7 @@
 #include "platform/file_url.h"
 #include "platform/image.h"
 #include "platform/menu.h"
+#include "platform/process_lists.h"
 #include "state/shared_state.h"
 
 namespace ov {
@@ -88,7 +89,8 @@ class FinderSync {
   /// The state, brought up to date first as for a call that cannot wait:
   /// the load in flight or the one due runs to its end.
   std::shared_ptr<const SharedState> refresh();
-  /// Writes looking.json from the watched folders.
+  /// Writes looking.json: the watched folders of this object and of every
+  /// other live one (in other processes too) that shares the container.
   void tell();
   /// Posts the look notification; unless `now`, only when the last one went
   /// out more than 10 seconds ago.
@@ -113,6 +115,9 @@ class FinderSync {
   BadgeSet badged_;
   BadgeSet spare_;  // the set before `badged`, its memory kept for the next
   platform::Date looked_ = platform::Date::distantPast();
+  // This object's list of watched folders beside those of the other
+  // processes; made by the first `tell`.
+  std::unique_ptr<platform::ProcessList> shownList_;
 
   struct Loaded;
   // Reads the state on the worker; for a change, with the badge set of the
