@@ -17,6 +17,7 @@ extern "C" {
 #include "finder/finder_sync.h"
 #include "nautilus/nautilus_controller.h"
 #include "nautilus/nautilus_menu.h"
+#include "nautilus/revisits.h"
 #include "nautilus/shown_folders.h"
 #include "platform/background.h"
 #include "platform/bundle.h"
@@ -40,6 +41,7 @@ struct Extension {
   // The number of the last menu built for a selection.
   std::uint64_t menus = 0;
   std::unique_ptr<ov::apps::ShownFolders> shown;
+  ov::apps::Revisits revisits{[this](const FileUrl& url) { controller.askAgain(url); }};
 };
 
 Extension* extension = nullptr;
@@ -71,6 +73,7 @@ void showFolders(const ov::apps::FolderChanges& changes) {
     g_debug("folder: begin %s", url.text().c_str());
     finder.whenReady([&finder, url] { finder.beginObservingDirectory(url); },
                      ov::FinderSync::Needs::order);
+    extension->revisits.shown(url);
   }
 }
 

@@ -35,8 +35,16 @@ void NautilusController::setBadgeIdentifier(const std::string& id, const platfor
   // Nautilus answers a new request at once, inside the call that makes it,
   // and the answer reaches back into the extension object: the requests
   // wait for the main loop, when the object's call has returned.
-  stale_.insert(std::move(key));
-  if (!idle_) idle_ = g_idle_add(&NautilusController::requestAgain, this);
+  askAgain(key);
+}
+
+void NautilusController::askAgain(const platform::FileUrl& url) {
+  stale_.insert(url.standardized());
+  // Below redrawing: the window is drawn between two pieces.
+  if (!idle_) {
+    idle_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &NautilusController::requestAgain, this,
+                            nullptr);
+  }
 }
 
 std::optional<std::string> NautilusController::emblem(const platform::FileUrl& url) const {
@@ -53,9 +61,13 @@ void NautilusController::answering(std::optional<platform::FileUrl> url) {
 
 int NautilusController::requestAgain(void* data) {
   auto& self = *static_cast<NautilusController*>(data);
-  self.idle_ = 0;
-  auto stale = std::exchange(self.stale_, {});
-  for (const auto& url : stale) {
+  // Nautilus asks again for each item inside the call and updates its
+  // view: thousands of items at once held its loop for a quarter second.
+  // A few milliseconds' worth a turn keep the window answering.
+  constexpr gint64 kTurnMicroseconds = 4000;
+  const gint64 until = g_get_monotonic_time() + kTurnMicroseconds;
+  while (!self.stale_.empty() && g_get_monotonic_time() < until) {
+    const platform::FileUrl url = self.stale_.extract(self.stale_.begin()).value();
     // Only items that Nautilus holds now can show an emblem; one it meets
     // later asks for its information then.
     NautilusFileInfo* info = nautilus_file_info_lookup_for_uri(url.text().c_str());
@@ -64,6 +76,8 @@ int NautilusController::requestAgain(void* data) {
     nautilus_file_info_invalidate_extension_info(info);
     g_object_unref(info);
   }
+  if (!self.stale_.empty()) return G_SOURCE_CONTINUE;
+  self.idle_ = 0;
   return G_SOURCE_REMOVE;
 }
 

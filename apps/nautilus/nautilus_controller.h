@@ -35,6 +35,10 @@ class NautilusController final : public platform::Controller {
   /// drawn with the answer and needs no new request.
   void answering(std::optional<platform::FileUrl> url);
 
+  /// Makes Nautilus ask again for an item's information, later, from the
+  /// main loop: a folder shown again, whose emblems Nautilus kept.
+  void askAgain(const platform::FileUrl& url);
+
   /// The items of the menu being asked for.
   std::optional<std::vector<platform::FileUrl>> selection;
 

@@ -7,7 +7,10 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "nautilus/open_locations.h"
 
@@ -26,13 +29,19 @@ class ShownFolders {
   static void onPropertiesChanged(GDBusConnection*, const char*, const char*, const char*,
                                   const char*, GVariant* parameters, gpointer self);
   static void onRead(GObject* bus, GAsyncResult* result, gpointer self);
+  static void onWindowRemoved(GObject* application, GObject* window, gpointer self);
   void read();
   void update(GVariant* windows);
+  void follow();
 
   std::function<void(const FolderChanges&)> changed_;
   GDBusConnection* bus_ = nullptr;
   GCancellable* cancellable_ = nullptr;
   unsigned subscription_ = 0;
+  GObject* application_ = nullptr;
+  unsigned long removed_ = 0;
+  // The locations of each window's tabs, by the window's object path.
+  std::map<std::string, std::vector<std::string>> windows_;
   std::set<platform::FileUrl> shown_;
 };
 
