@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/open_locations.h"
+
 namespace ov::apps {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr const char* kProperty = "OpenWindowsWithLocations";
 
 }  // namespace
 
-ShownFolders::ShownFolders(std::function<void(const FolderChanges&)> changed)
+ShownFolders::ShownFolders(std::function<void(std::set<platform::FileUrl>)> changed)
     : changed_(std::move(changed)) {
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus_) return;
@@ -92,10 +94,7 @@ void ShownFolders::update(GVariant* windows) {
     locations.insert(locations.end(), uris, uris + count);
     g_free(uris);
   }
-  auto shown = shownFolders(locations);
-  auto changes = folderChanges(shown_, shown);
-  shown_ = std::move(shown);
-  if (!changes.ended.empty() || !changes.begun.empty()) changed_(changes);
+  changed_(host::shownFolders(locations));
 }
 
 }  // namespace ov::apps

@@ -9,15 +9,15 @@
 #include <functional>
 #include <set>
 
-#include "nautilus/open_locations.h"
+#include "platform/file_url.h"
 
 namespace ov::apps {
 
 class ShownFolders {
  public:
   /// Reads the property once and then follows its changes, calling
-  /// `changed` on the main loop with what changed each time.
-  explicit ShownFolders(std::function<void(const FolderChanges&)> changed);
+  /// `changed` on the main loop with the local folders shown each time.
+  explicit ShownFolders(std::function<void(std::set<platform::FileUrl>)> changed);
   ~ShownFolders();
   ShownFolders(const ShownFolders&) = delete;
   ShownFolders& operator=(const ShownFolders&) = delete;
@@ -29,11 +29,10 @@ class ShownFolders {
   void read();
   void update(GVariant* windows);
 
-  std::function<void(const FolderChanges&)> changed_;
+  std::function<void(std::set<platform::FileUrl>)> changed_;
   GDBusConnection* bus_ = nullptr;
   GCancellable* cancellable_ = nullptr;
   unsigned subscription_ = 0;
-  std::set<platform::FileUrl> shown_;
 };
 
 }  // namespace ov::apps
