@@ -23,10 +23,14 @@ class EmblemController final : public platform::Controller {
   /// find that it holds no such item; the item then asks when it is met.
   using AskAgain = std::function<void(const platform::FileUrl& url)>;
 
-  /// Items asked again in one turn of the main loop.  The file manager
-  /// answers each of them at once, inside the call that asks, and the rest
-  /// wait for the next turn, so that input and drawing get the loop between.
-  static constexpr std::size_t kAsksPerTurn = 256;
+  /// Items asked again in one turn of the main loop; the rest wait for the
+  /// next turns, so that input and drawing get the loop in between.  The
+  /// file manager answers each ask at once, inside it: Nautilus 43 took
+  /// 0.04-0.07 ms an item on a shared 2-core machine (0.18 at worst), so 64
+  /// keep a turn near 3 ms and well under a frame when the machine is busy.
+  /// All 2,000 items of a folder were asked for in about 200 ms, as with 256
+  /// a turn; asked for all in one turn they held the loop 157-327 ms.
+  static constexpr std::size_t kAsksPerTurn = 64;
 
   /// `badgeEmblem` is the emblem that stands for the bundle's "Badge"
   /// picture (installed into the icon theme under that name).
