@@ -34,9 +34,10 @@ struct FileManager {
   std::string resources = {};
   /// The emblem that stands for the bundle's "Badge" picture.
   std::string badgeEmblem = "emblem-orvalune";
-  /// Starts the file manager's own way of learning which folders it shows,
-  /// once the extension is made; what it returns lives as long as the
-  /// extension.  May be empty.
+  /// Starts the file manager's own way of learning which folders it shows
+  /// (into `folders()`), once the extension is made; what it returns lives
+  /// as long as the extension.  It runs inside `get`, which it must not
+  /// call.  May be empty.
   std::function<std::shared_ptr<void>(Extension&)> watch = nullptr;
   std::size_t asksPerTurn = EmblemController::kAsksPerTurn;
 };

@@ -11,6 +11,7 @@ extern "C" {
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "host/extension.h"
