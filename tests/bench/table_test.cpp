@@ -115,6 +115,64 @@ TEST(BenchTable, ShowsEachFigureBesideItsFloorAndGoal) {
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 5);  // the header and a line a row
 }
 
+// Sessions of GNOME Files, with and without the module, cut to a few
+// fields.
+std::string session(bool module, double menu, double first, double after) {
+  return std::string(R"({"module":)") + (module ? "true" : "false") +
+         R"(,"menu_1_ms":)" + std::to_string(menu) + R"(,"rss_first_menu_kib":)" +
+         std::to_string(first) + R"(,"rss_cycles_kib":)" + std::to_string(after) + "}";
+}
+
+TEST(BenchTable, TakesTheMedianOfEachKindOfSession) {
+  Results r;
+  std::string error;
+  ASSERT_TRUE(r.addNautilus({session(true, 900, 1000, 4000), session(false, 300, 900, 900),
+                             session(true, 500, 1000, 1500), session(false, 200, 800, 1000),
+                             session(true, 700, 1000, 1200)},
+                            error))
+      << error;
+  const struct {
+    const char* key;
+    std::optional<double> value;
+  } cases[] = {
+      {"nautilus:on:menu_1_ms", 700},            // the middle of three
+      {"nautilus:off:menu_1_ms", 250},           // the mean of the middle two
+      {"nautilus:on:rss_growth_kib", 500},       // after less first, per session
+      {"nautilus:off:rss_growth_kib", 100},
+      {"nautilus:on:sessions", 3},
+      {"nautilus:on:open_drawn_ms", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto value = r.get(c.key);
+    ASSERT_EQ(value.has_value(), c.value.has_value());
+    if (value) {
+      EXPECT_NEAR(*value, *c.value, 1e-9);
+    }
+  }
+  EXPECT_FALSE(r.addNautilus({R"({"menu_1_ms": 3})"}, error));  // which kind it is, unsaid
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(BenchTable, AGoalOnWhatAFigureAddsToItsPeer) {
+  Results r;
+  std::string error;
+  ASSERT_TRUE(r.addNautilus({session(true, 316, 0, 0), session(false, 300, 0, 0)}, error));
+  const std::vector<Row> rows{
+      {"menu", "ms", {"nautilus:on:menu_1_ms", 1}, "without", Quantity{"nautilus:off:menu_1_ms", 1},
+       Row::Goal::addsAtMost, 16},
+      {"menu, tighter", "ms", {"nautilus:on:menu_1_ms", 1}, "without",
+       Quantity{"nautilus:off:menu_1_ms", 1}, Row::Goal::addsAtMost, 15},
+  };
+  const std::string table = markdown(r, rows);
+  EXPECT_NE(table.find("| menu | 316 ms | without: 300 ms | 1.05× | ≤ +16.0 ms | yes |"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("| menu, tighter | 316 ms | without: 300 ms | 1.05× | ≤ +15.0 ms | no |"),
+            std::string::npos)
+      << table;
+}
+
 TEST(BenchTable, NamesTheBenchmarksItReadsThatAreNotRegistered) {
   const std::vector<Row> rows{
       {"load",
