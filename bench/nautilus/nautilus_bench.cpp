@@ -70,8 +70,8 @@ std::filesystem::path stateFile() {
 }
 
 // Progress, with the seconds since the session began.
+const Clock::time_point begun = Clock::now();
 void say(const std::string& text) {
-  static const auto begun = Clock::now();
   std::fprintf(stderr, "  %5.1f s  %s\n", ms(Clock::now() - begun) / 1000, text.c_str());
 }
 
@@ -113,6 +113,7 @@ double floorMs(const std::filesystem::path& file) {
 
 struct Save {
   double answer = 0;     // ms: the longest read answered meanwhile
+  double cpu = 0;        // ms: Nautilus's main thread's CPU time meanwhile
   double lastBadge = 0;  // ms: notification to the module's last badge answer
   double floor = 0;
 };
@@ -129,9 +130,13 @@ Save save(NautilusSession& session, const std::string& states, std::uint32_t slo
   Save out;
   out.floor = floorMs(spare(states, slot));
   const std::size_t mark = session.process().mark();
+  const double cpu = session.mainThreadMs();
   const auto posted = announce(states, slot);
   const Settled settled = session.settle(posted, kSettled, mark, true);
   out.answer = session.probe().longest(posted, settled.at).value_or(0);
+  // The reads' own share is left in: it is the same with and without the
+  // module.
+  out.cpu = session.mainThreadMs() - cpu;
   for (const auto& line : session.process().since(mark)) {
     if (line.module && line.message.rfind("badge: file://", 0) == 0) {
       out.lastBadge = std::max(out.lastBadge, ms(line.stamped - posted));
@@ -208,10 +213,11 @@ void saves(NautilusSession& session, const std::string& states, Figures& f) {
   const auto idleFrom = Clock::now();
   std::this_thread::sleep_for(seconds(2));
   f["idle_answer_ms"] = session.probe().longest(idleFrom, Clock::now()).value_or(0);
-  std::vector<double> answers, badges, floors;
+  std::vector<double> answers, cpu, badges, floors;
   for (std::uint32_t slot : {3u, 4u, 1u, 2u}) {
     const Save s = save(session, states, slot);
     answers.push_back(s.answer);
+    cpu.push_back(s.cpu);
     if (session.module()) badges.push_back(s.lastBadge);
     floors.push_back(s.floor);
   }
@@ -219,6 +225,7 @@ void saves(NautilusSession& session, const std::string& states, Figures& f) {
   f["saves"] = static_cast<double>(answers.size());
   f["save_answer_ms"] = median(answers);
   f["save_answer_max_ms"] = *std::max_element(answers.begin(), answers.end());
+  f["save_cpu_ms"] = median(cpu);
   f["save_last_badge_ms"] = median(badges);
   f["save_floor_ms"] = median(floors);
   say("saves: longest answer " + num(f["save_answer_ms"]) + " ms (median of " +
@@ -229,11 +236,11 @@ void saves(NautilusSession& session, const std::string& states, Figures& f) {
 // Menus of one file, some and all of them.
 void menus(NautilusSession& session, const BenchFolder& folder, Figures& f) {
   session.selectMatching(folder.selected, 1);
-  f["menu_1_ms"] = session.openMenu(kSettled);
+  f["menu_1_ms"] = session.openMenu(kSettled, true);
   session.selectMatching(folder.somePattern, folder.some);
-  f["menu_some_ms"] = session.openMenu(kSettled);
+  f["menu_some_ms"] = session.openMenu(kSettled, true);
   session.selectAll(folder.files);
-  f["menu_all_ms"] = session.openMenu(kSettled);
+  f["menu_all_ms"] = session.openMenu(kSettled, true);
   say("menus painted after " + num(f["menu_1_ms"]) + ", " +
       num(f["menu_some_ms"]) + ", " + num(f["menu_all_ms"]) + " ms");
 }
@@ -241,14 +248,15 @@ void menus(NautilusSession& session, const BenchFolder& folder, Figures& f) {
 // Memory: after a first menu, the next file and its menu, again and again.
 void memory(NautilusSession& session, const BenchFolder& folder, Figures& f) {
   session.selectMatching(folder.selected, 1);
-  session.openMenu(kBetweenMenus);
+  session.openMenu(kBetweenMenus, true);
   f["rss_first_menu_kib"] = static_cast<double>(session.residentKiB());
   std::vector<double> cycles;
   for (std::size_t i = 0; i < kCycles; ++i) {
-    const std::size_t mark = session.process().mark();
-    session.settle(session.press("Right"), kBetweenMenus, mark);
-    cycles.push_back(session.openMenu(kBetweenMenus));
+    // The menu key waits in line behind the new selection's work.
+    session.press("Right");
+    cycles.push_back(session.openMenu(kBetweenMenus, false));
   }
+  session.settle(Clock::now(), kSettled, session.process().mark());
   f["rss_cycles_kib"] = static_cast<double>(session.residentKiB());
   f["cycles"] = static_cast<double>(kCycles);
   f["menu_cycle_ms"] = median(cycles);

@@ -196,7 +196,7 @@ void NautilusSession::selectAll(std::size_t count) {
   checkMenuFor(mark, count);
 }
 
-double NautilusSession::openMenu(Clock::duration quiet) {
+double NautilusSession::openMenu(Clock::duration quiet, bool settleAfter) {
   screen_.focus(main_);
   std::size_t mark = process_->mark();
   const auto pressed = screen_.press("shift+F10");
@@ -223,7 +223,7 @@ double NautilusSession::openMenu(Clock::duration quiet) {
           kWindowDeadline)) {
     fail("the context menu did not close");
   }
-  settle(closing, kBetweenSteps, mark);
+  if (settleAfter) settle(closing, kBetweenSteps, mark);
   return std::chrono::duration<double, std::milli>(painted.drawn - pressed).count();
 }
 

@@ -63,8 +63,9 @@ class NautilusSession {
   void selectAll(std::size_t count);
   /// Opens the context menu of the selection from the keyboard (Shift+F10)
   /// and gives the milliseconds until the menu's window was last drawn
-  /// before it stayed quiet for `quiet`; closes it again.
-  double openMenu(Clock::duration quiet);
+  /// before it stayed quiet for `quiet`; closes it again and, with
+  /// `settle`, waits for Nautilus to settle after it.
+  double openMenu(Clock::duration quiet, bool settle);
   /// Presses a key and gives when it left for the server.
   Clock::time_point press(const std::string& combo) { return screen_.press(combo); }
 

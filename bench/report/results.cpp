@@ -150,7 +150,7 @@ bool Results::addNautilus(const std::vector<std::string>& sessions, std::string&
         "menu_all_ms",         "rss_first_menu_kib",   "rss_cycles_kib",
         "cycles",              "menu_cycle_ms",        "saves",
         "save_answer_ms",      "save_answer_max_ms",   "save_last_badge_ms",
-        "save_floor_ms"};
+        "save_floor_ms",       "save_cpu_ms"};
     for (const char* name : kFields) {
       auto field = root->field(name);
       if (auto number = field ? field->number() : std::nullopt) values[kind + name].push_back(*number);

@@ -150,6 +150,8 @@ const std::vector<Row>& nautilusRows() {
        "the same while idle", Quantity{"nautilus:off:idle_answer_ms", 1}},
       {"… the longest of the saves", "ms", {"nautilus:on:save_answer_max_ms", 1},
        "without the module", Quantity{"nautilus:off:save_answer_max_ms", 1}, Goal::atMost, 16},
+      {"… Nautilus's main-thread CPU from a save until it settled, the reads' share included", "ms", {"nautilus:on:save_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:save_cpu_ms", 1}},
       {"save → the module's last badge answer (log lines)", "ms", {"nautilus:on:save_last_badge_ms", 1},
        "simdjson DOM parse and walk, same file", Quantity{"nautilus:on:save_floor_ms", 1}, Goal::ratio, 2.5},
       {"going into a small folder while a save is read: longest main-loop answer", "ms", {"nautilus:on:enter_save_answer_ms", 1},
