@@ -39,18 +39,11 @@ NautilusSession::NautilusSession(const BenchFolder& folder, bool module, const s
   process_ = std::make_unique<NautilusProcess>(
       std::vector<std::string>{"nautilus", "--new-window", folder_.parent}, env, log);
   const int nautilus = process_->pid();
-  const bool shown = screen_.waitFor(
-      [&](const std::vector<TopWindow>& windows) {
-        for (const auto& w : windows) {
-          if (w.mapped && !w.popup && w.pid == nautilus && w.width > 100) {
-            main_ = w.id;
-            return true;
-          }
-        }
-        return false;
-      },
+  auto shown = screen_.waitForWindow(
+      [&](const TopWindow& w) { return w.mapped && !w.popup && w.pid == nautilus && w.width > 100; },
       kWindowDeadline);
   if (!shown) fail("Nautilus showed no window");
+  main_ = shown->id;
   auto owner = busOwner("org.freedesktop.FileManager1", milliseconds(60'000));
   if (!owner) fail("Nautilus took no FileManager1 name on the bus");
   owner_ = *owner;
@@ -156,33 +149,19 @@ void NautilusSession::selectMatching(const std::string& pattern, std::size_t cou
   std::size_t mark = process_->mark();
   screen_.focus(main_);
   screen_.press("ctrl+s");
-  unsigned long dialog = 0;
   const int nautilus = process_->pid();
-  if (!screen_.waitFor(
-          [&](const std::vector<TopWindow>& windows) {
-            for (const auto& w : windows) {
-              if (w.mapped && !w.popup && w.pid == nautilus && w.id != main_) dialog = w.id;
-            }
-            return dialog != 0;
-          },
-          kWindowDeadline)) {
-    fail("\"Select Items Matching\" did not open");
-  }
+  auto opened = screen_.waitForWindow(
+      [&](const TopWindow& w) { return w.mapped && !w.popup && w.pid == nautilus && w.id != main_; },
+      kWindowDeadline);
+  if (!opened) fail("\"Select Items Matching\" did not open");
+  const unsigned long dialog = opened->id;
   // No window manager hands the new window the keyboard.
   screen_.focus(dialog);
   settleWindow(dialog, Clock::now(), milliseconds(300), mark, false, false);
   mark = process_->mark();
   screen_.type(pattern);
   const auto at = screen_.press("Return");
-  if (!screen_.waitFor(
-          [&](const std::vector<TopWindow>& windows) {
-            return std::none_of(windows.begin(), windows.end(), [&](const TopWindow& w) {
-              return w.id == dialog && w.mapped;
-            });
-          },
-          kWindowDeadline)) {
-    fail("\"Select Items Matching\" did not close");
-  }
+  if (!screen_.waitClosed(dialog, kWindowDeadline)) fail("\"Select Items Matching\" did not close");
   screen_.focus(main_);
   settle(at, kBetweenSteps, mark);
   checkMenuFor(mark, count);
@@ -200,29 +179,15 @@ double NautilusSession::openMenu(Clock::duration quiet, bool settleAfter) {
   screen_.focus(main_);
   std::size_t mark = process_->mark();
   const auto pressed = screen_.press("shift+F10");
-  unsigned long menu = 0;
-  if (!screen_.waitFor(
-          [&](const std::vector<TopWindow>& windows) {
-            for (const auto& w : windows) {
-              if (w.mapped && w.popup && w.mappedAt >= pressed) menu = w.id;
-            }
-            return menu != 0;
-          },
-          kSettleDeadline)) {
-    fail("the context menu did not open");
-  }
+  auto opened = screen_.waitForWindow(
+      [&](const TopWindow& w) { return w.mapped && w.popup && w.mappedAt >= pressed; },
+      kSettleDeadline);
+  if (!opened) fail("the context menu did not open");
+  const unsigned long menu = opened->id;
   const Settled painted = settleWindow(menu, pressed, quiet, mark, false, true);
   mark = process_->mark();
   const auto closing = screen_.press("Escape");
-  if (!screen_.waitFor(
-          [&](const std::vector<TopWindow>& windows) {
-            return std::none_of(windows.begin(), windows.end(), [&](const TopWindow& w) {
-              return w.id == menu && w.mapped;
-            });
-          },
-          kWindowDeadline)) {
-    fail("the context menu did not close");
-  }
+  if (!screen_.waitClosed(menu, kWindowDeadline)) fail("the context menu did not close");
   if (settleAfter) settle(closing, kBetweenSteps, mark);
   return std::chrono::duration<double, std::milli>(painted.drawn - pressed).count();
 }

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -219,6 +220,29 @@ bool XScreen::waitFor(const std::function<bool(const std::vector<TopWindow>&)>& 
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::milliseconds(20));
   }
+}
+
+std::optional<TopWindow> XScreen::waitForWindow(const std::function<bool(const TopWindow&)>& match,
+                                                Clock::duration timeout) const {
+  std::optional<TopWindow> found;
+  waitFor(
+      [&](const std::vector<TopWindow>& windows) {
+        for (const auto& w : windows) {
+          if (match(w)) found = w;
+        }
+        return found.has_value();
+      },
+      timeout);
+  return found;
+}
+
+bool XScreen::waitClosed(unsigned long id, Clock::duration timeout) const {
+  return waitFor(
+      [&](const std::vector<TopWindow>& windows) {
+        return std::none_of(windows.begin(), windows.end(),
+                            [&](const TopWindow& w) { return w.id == id && w.mapped; });
+      },
+      timeout);
 }
 
 Clock::time_point XScreen::press(std::string_view combo) {

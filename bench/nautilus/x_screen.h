@@ -52,6 +52,14 @@ class XScreen {
   bool waitFor(const std::function<bool(const std::vector<TopWindow>&)>& done,
                Clock::duration timeout) const;
 
+  /// The first window that `match` accepts, waiting up to `timeout` for
+  /// one; nothing when none came.
+  std::optional<TopWindow> waitForWindow(const std::function<bool(const TopWindow&)>& match,
+                                         Clock::duration timeout) const;
+  /// Waits until the window is unmapped or gone; false when `timeout`
+  /// passes first.
+  bool waitClosed(unsigned long id, Clock::duration timeout) const;
+
   /// Presses and releases a key with modifiers ("shift+F10", "ctrl+a",
   /// "Return"); gives the moment the key's press left for the server.
   Clock::time_point press(std::string_view combo);

@@ -38,20 +38,13 @@ Results results() {
   return r;
 }
 
-TEST(BenchTable, ReadsTheLeastOfARunAndItsCounters) {
-  const Results r = results();
-  const struct {
-    const char* key;
-    std::optional<double> value;
-  } cases[] = {
-      {"bench:BM_Load/large", 0.120},                 // the min aggregate, in seconds
-      {"bench:BM_Load/large#first_lookup_ms", 40},    // its counter, as reported
-      {"bench:BM_JsonWalkFloor/large", 0.060},        // the least iteration
-      {"bench:BM_NlohmannLoad/large", std::nullopt},  // failed
-      {"host:file_bytes", 55e6},
-      {"host:cycles", 3},
-      {"host:blocked_ms_max", std::nullopt},
-  };
+// Each key's value, or that it has none.
+struct Figure {
+  const char* key;
+  std::optional<double> value;
+};
+
+void expectFigures(const Results& r, const std::vector<Figure>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     const auto value = r.get(c.key);
@@ -60,6 +53,19 @@ TEST(BenchTable, ReadsTheLeastOfARunAndItsCounters) {
       EXPECT_NEAR(*value, *c.value, 1e-9);
     }
   }
+}
+
+TEST(BenchTable, ReadsTheLeastOfARunAndItsCounters) {
+  const Results r = results();
+  expectFigures(r, {
+      {"bench:BM_Load/large", 0.120},                 // the min aggregate, in seconds
+      {"bench:BM_Load/large#first_lookup_ms", 40},    // its counter, as reported
+      {"bench:BM_JsonWalkFloor/large", 0.060},        // the least iteration
+      {"bench:BM_NlohmannLoad/large", std::nullopt},  // failed
+      {"host:file_bytes", 55e6},
+      {"host:cycles", 3},
+      {"host:blocked_ms_max", std::nullopt},
+  });
 }
 
 TEST(BenchTable, RefusesOtherText) {
@@ -131,25 +137,14 @@ TEST(BenchTable, TakesTheMedianOfEachKindOfSession) {
                              session(true, 700, 1000, 1200)},
                             error))
       << error;
-  const struct {
-    const char* key;
-    std::optional<double> value;
-  } cases[] = {
+  expectFigures(r, {
       {"nautilus:on:menu_1_ms", 700},            // the middle of three
       {"nautilus:off:menu_1_ms", 250},           // the mean of the middle two
       {"nautilus:on:rss_growth_kib", 500},       // after less first, per session
       {"nautilus:off:rss_growth_kib", 100},
       {"nautilus:on:sessions", 3},
       {"nautilus:on:open_drawn_ms", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    const auto value = r.get(c.key);
-    ASSERT_EQ(value.has_value(), c.value.has_value());
-    if (value) {
-      EXPECT_NEAR(*value, *c.value, 1e-9);
-    }
-  }
+  });
   EXPECT_FALSE(r.addNautilus({R"({"menu_1_ms": 3})"}, error));  // which kind it is, unsaid
   EXPECT_FALSE(error.empty());
 }
