@@ -1,12 +1,14 @@
 #include "nautilus/nautilus_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -56,7 +58,9 @@ NautilusProcess::NautilusProcess(const std::vector<std::string>& argv,
   envp.push_back(nullptr);
 
   int pipe[2];
-  if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  if (::pipe2(pipe, O_CLOEXEC) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot make a pipe");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
@@ -88,9 +92,13 @@ NautilusProcess::~NautilusProcess() {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  // Helpers Nautilus started may hold the pipe open: the session's end
-  // takes them; the reader is left to them.
-  reader_.detach();
+  // A helper Nautilus started may still hold the pipe open: the reader
+  // stops on its own signal rather than on the pipe's end.
+  (void)!::write(stop_[1], "x", 1);
+  reader_.join();
+  ::close(stop_[0]);
+  ::close(stop_[1]);
+  if (log_) std::fclose(log_);
 }
 
 bool NautilusProcess::running() {
@@ -108,6 +116,10 @@ void NautilusProcess::read(int fd) {
   std::string pending;
   char buffer[65536];
   for (;;) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    if (fds[1].revents) break;
+    if (!fds[0].revents) continue;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;

@@ -63,6 +63,7 @@ class NautilusProcess {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<NautilusLine> lines_;
+  int stop_[2] = {-1, -1};  // written to end the reader
   std::thread reader_;
 };
 

@@ -9,7 +9,7 @@
 #
 # run.sh --build DIR --out DIR [--rounds N]
 #   --build   a release tree built with the module and ov_bench_nautilus
-#   --out     where the run leaves its files (emptied first)
+#   --out     where the run leaves its files: a new or empty folder
 #   --rounds  sessions with and without the module, N of each (default 3)
 set -euo pipefail
 
@@ -42,7 +42,7 @@ if [[ -z "${ORVALUNE_NBENCH_STAGE:-}" ]]; then
   case $prefix in
     / | /usr | /usr/ | "") echo "run.sh: will not hide the system prefix '$prefix' under a tmpfs" >&2; exit 1 ;;
   esac
-  rm -rf "$out"
+  [[ ! -e "$out" || -z "$(ls -A "$out")" ]] || { echo "run.sh: $out is not empty" >&2; exit 1; }
   mkdir -p "$out"
   as_root=()
   ((EUID == 0)) || as_root=(--map-root-user)
