@@ -32,11 +32,6 @@ void BusProbe::stop() {
   changed_.wait(lock, [this] { return !busy_; });
 }
 
-std::size_t BusProbe::answered() const {
-  std::lock_guard lock(mutex_);
-  return reads_.size();
-}
-
 std::string BusProbe::failure() const {
   std::lock_guard lock(mutex_);
   return failure_;

@@ -32,8 +32,6 @@ class BusProbe {
   /// time from `from` to `to`; waits (up to a minute) for the reads that
   /// began before `to` to be answered.  Nothing when there were none.
   std::optional<double> longest(Clock::time_point from, Clock::time_point to);
-  /// The number of reads answered so far.
-  std::size_t answered() const;
   /// Why the last read failed, empty when none did.
   std::string failure() const;
 

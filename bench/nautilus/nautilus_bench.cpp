@@ -168,6 +168,14 @@ double navigate(NautilusSession& session, bool enter, const std::string& to,
   return answer;
 }
 
+// Stops the reads of the main loop; a read that failed makes their figures
+// worthless.
+void stopReading(NautilusSession& session) {
+  session.probe().stop();
+  const std::string failure = session.probe().failure();
+  if (!failure.empty()) fail("a D-Bus read of Nautilus failed: " + failure);
+}
+
 // Start-up: launched on the folder's parent, until its window settled.
 void startUp(NautilusSession& session, Figures& f) {
   const Settled started = session.settle(session.started(), kSettled, 0, true);
@@ -186,7 +194,7 @@ void smallFolderTrips(NautilusSession& session, const BenchFolder& folder,
   f["leave_idle_answer_ms"] = navigate(session, false, folder.parent, std::nullopt);
   f["enter_save_answer_ms"] = navigate(session, true, folder.small, std::pair{states, 1u});
   f["leave_save_answer_ms"] = navigate(session, false, folder.parent, std::pair{states, 2u});
-  session.probe().stop();
+  stopReading(session);
   say("into and out of a small folder during a save: longest answers " +
       num(f["enter_save_answer_ms"]) + " and " +
       num(f["leave_save_answer_ms"]) + " ms");
@@ -221,7 +229,7 @@ void saves(NautilusSession& session, const std::string& states, Figures& f) {
     if (session.module()) badges.push_back(s.lastBadge);
     floors.push_back(s.floor);
   }
-  session.probe().stop();
+  stopReading(session);
   f["saves"] = static_cast<double>(answers.size());
   f["save_answer_ms"] = median(answers);
   f["save_answer_max_ms"] = *std::max_element(answers.begin(), answers.end());
