@@ -132,7 +132,6 @@ const std::vector<Row>& tableRows() {
 // clang-format off
 const std::vector<Row>& nautilusRows() {
   using Goal = Row::Goal;
-  constexpr auto none = std::nullopt;
   static const std::vector<Row> rows{
       {"folder of 2,000 audio files opened from its parent: drawn (pixels)", "ms", {"nautilus:on:open_drawn_ms", 1},
        "without the module", Quantity{"nautilus:off:open_drawn_ms", 1}},
