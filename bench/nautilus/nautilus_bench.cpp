@@ -138,7 +138,7 @@ Save save(NautilusSession& session, const std::string& states, std::uint32_t slo
   // module.
   out.cpu = session.mainThreadMs() - cpu;
   for (const auto& line : session.process().since(mark)) {
-    if (line.module && line.message.rfind("badge: file://", 0) == 0) {
+    if (isBadgeAnswer(line)) {
       out.lastBadge = std::max(out.lastBadge, ms(line.stamped - posted));
     }
   }

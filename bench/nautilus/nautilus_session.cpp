@@ -22,14 +22,14 @@ constexpr double kIdleShare = 0.1;
 
 [[noreturn]] void fail(const std::string& message) { throw SessionFailure{message}; }
 
-bool isBadge(const NautilusLine& line) {
+}  // namespace
+
+bool isBadgeAnswer(const NautilusLine& line) {
   return line.module && line.message.rfind("badge: file://", 0) == 0;
 }
 
-}  // namespace
-
 NautilusSession::NautilusSession(const BenchFolder& folder, bool module, const std::string& log)
-    : module_(module), folder_(folder) {
+    : module_(module) {
   // GTK's GL renderer keeps a software-drawn window on "Loading" for long
   // on a busy machine; settings in memory keep each session alike.
   const std::map<std::string, std::string> env{
@@ -37,7 +37,7 @@ NautilusSession::NautilusSession(const BenchFolder& folder, bool module, const s
       {"GTK_A11Y", "none"},           {"GSETTINGS_BACKEND", "memory"},
       {"G_MESSAGES_DEBUG", "orvalune"}};
   process_ = std::make_unique<NautilusProcess>(
-      std::vector<std::string>{"nautilus", "--new-window", folder_.parent}, env, log);
+      std::vector<std::string>{"nautilus", "--new-window", folder.parent}, env, log);
   const int nautilus = process_->pid();
   auto shown = screen_.waitForWindow(
       [&](const TopWindow& w) { return w.mapped && !w.popup && w.pid == nautilus && w.width > 100; },
@@ -92,7 +92,7 @@ Settled NautilusSession::settleWindow(unsigned long window, Clock::time_point fr
       ++seen;
       if (!line.module) continue;
       lastLine = std::max(lastLine, line.arrived);
-      if (isBadge(line)) badged = true;
+      if (isBadgeAnswer(line)) badged = true;
     }
     auto top = screen_.window(window);
     if (!top) fail("a window Nautilus was measured in is gone");

@@ -15,6 +15,10 @@
 
 namespace ov::bench {
 
+/// Whether the line is the module's answer to Nautilus for a file's badge
+/// ("badge: URL emblem-orvalune" or "badge: URL none").
+bool isBadgeAnswer(const NautilusLine& line);
+
 /// A failure of the session; the run reports it and ends.
 struct SessionFailure {
   std::string message;
@@ -75,7 +79,6 @@ class NautilusSession {
   void checkMenuFor(std::size_t mark, std::size_t count);
 
   bool module_;
-  BenchFolder folder_;
   XScreen screen_;
   std::unique_ptr<NautilusProcess> process_;
   std::unique_ptr<BusProbe> probe_;
