@@ -92,7 +92,7 @@ constexpr std::size_t kStateFileLimit = std::size_t{512} << 20;
 
 }  // namespace
 
-std::shared_ptr<const SharedState> SharedState::load() {
+std::shared_ptr<platform::json::Bytes> SharedState::readFile() {
   // The file goes straight into the arena the state will live in, where it
   // is read in place.  A FIFO, a device or a file past the limit reads as an
   // unreadable file.
@@ -102,8 +102,13 @@ std::shared_ptr<const SharedState> SharedState::load() {
         if (!document) document = std::make_shared<platform::json::Bytes>(stateArena(size));
         return document->reserve(size);
       });
-  if (read) {
-    document->resize(*read);
+  if (!read) return nullptr;
+  document->resize(*read);
+  return document;
+}
+
+std::shared_ptr<const SharedState> SharedState::load() {
+  if (auto document = readFile()) {
     if (auto state = decodeState(std::move(document))) {
       return std::make_shared<const SharedState>(std::move(*state));
     }

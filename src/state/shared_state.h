@@ -16,6 +16,10 @@
 #include "platform/file_url.h"
 #include "state/records.h"
 
+namespace ov::platform::json {
+class Bytes;
+}
+
 namespace ov {
 
 /// The account as the companion app last wrote it.  A loaded state is never
@@ -51,6 +55,11 @@ struct SharedState {
   /// The state in the state file, or the empty state when the file is
   /// missing, unreadable or breaks any rule of the format.  Never fails.
   static std::shared_ptr<const SharedState> load();
+
+  /// What `load` decodes: the bytes of the state file, read into the arena
+  /// that a state of them will live in.  Nothing when the file is missing,
+  /// unreadable, not a regular file, or past the size limit.
+  static std::shared_ptr<platform::json::Bytes> readFile();
 
   /// Writes this state to the state file (atomically) and posts the change
   /// notification, which goes out even when the write failed.
@@ -100,6 +109,14 @@ struct SharedState {
   /// Where this state's lists live: its arena, or the heap for a state
   /// built by hand.  Derived data may use it too.
   std::pmr::memory_resource* memory() const;
+
+  /// Puts in place what `derived<T>()` would build, made by whoever made
+  /// this state: the reader builds the upload index as it reads.
+  template <class T>
+  void provide(T value) {
+    std::lock_guard lock(cache_->mutex);
+    cache_->items[std::type_index(typeid(T))] = std::make_shared<const T>(std::move(value));
+  }
 
   /// Data derived from this state, built by T's constructor from the state
   /// on first use and kept for the state's life.  Safe from any thread; the

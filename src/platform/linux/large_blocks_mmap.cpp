@@ -2,6 +2,8 @@
 // with the last block given back kept for the next taker.
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <bit>
 #include <mutex>
 
 #include "platform/arena.h"
@@ -16,7 +18,11 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 class MappedBlocks final : public LargeBlocks {
  public:
   void* take(std::size_t& size) override {
-    size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    // Sizes go up in powers of two: the next state of an account is a
+    // little larger than the last, and must still fit the block the last
+    // one leaves.  Only the pages written take memory, so the rest of a
+    // block costs address space alone.
+    size = std::max(kHugePage, std::bit_ceil(size));
     {
       std::lock_guard lock(mutex_);
       // The block kept from the last arena serves when it is large enough:
