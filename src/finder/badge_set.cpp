@@ -111,8 +111,8 @@ std::unordered_set<FileUrl> BadgeSet::urls() const {
 }
 
 void prepareBadges(const SharedState& state) {
-  // The confirmed uploads by folder are part of the upload index, which
-  // badge requests use too.
+  // The uploads by folder are part of the upload index, which badge
+  // requests use too.
   state.derived<UploadIndex>();
 }
 
@@ -120,12 +120,11 @@ BadgeChange badgeChange(const SharedState& state, const std::vector<FileUrl>& sh
                         const BadgeSet& before, BadgeSet reuse) {
   BadgeChange change{std::move(reuse), {}, {}};
   change.next.clear();
-  const auto& index = state.derived<UploadIndex>();
+  std::vector<std::string_view> paths;
+  state.derived<UploadIndex>().confirmedIn(state.uploads, shown, paths);
   std::vector<std::pair<std::string_view, std::size_t>> files;
-  for (const FileUrl& folder : shown) {
-    index.forEachConfirmedIn(state.uploads, folder,
-                             [&](std::string_view path) { files.emplace_back(path, 0); });
-  }
+  files.reserve(paths.size());
+  for (const std::string_view path : paths) files.emplace_back(path, 0);
   // The paths lie all over the state, and the old set's texts elsewhere
   // again: each is asked for some steps before it is read, so that the
   // waits for memory overlap instead of adding up.

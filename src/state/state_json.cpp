@@ -14,8 +14,10 @@ void writeTexts(platform::json::Writer& w, const std::vector<Text>& texts) {
 }  // namespace
 
 std::shared_ptr<platform::Arena> stateArena(std::size_t size) {
-  // The document, then records that take about as much again.
-  return std::make_shared<platform::Arena>(2 * size + (std::size_t{1} << 20));
+  // The document, then the room the reader makes for the records and the
+  // index, which it reckons from the document's size, larger than they come
+  // out: most of it is address space that is never written.
+  return std::make_shared<platform::Arena>(4 * size + (std::size_t{1} << 20));
 }
 
 std::optional<std::string> encodeState(const SharedState& state) {

@@ -1,7 +1,6 @@
 // Reading the state file: one pass over the document, straight into the
 // records, with the upload index built as the uploads go by.
 #include <array>
-#include <atomic>
 #include <optional>
 #include <string>
 
@@ -16,55 +15,58 @@ using platform::json::Literal;
 using platform::json::Scanner;
 using platform::json::StringInfo;
 
-// How many songs and uploads the last state read held.  The next state of
-// an account is about as large, so its lists and index are made that large
-// at once: growing them would copy them, and leave the old copies in the
-// arena.
-std::atomic<std::size_t> lastSongs{0};
-std::atomic<std::size_t> lastUploads{0};
-
-// The room to make for a list, from what the last state held or else from
-// the bytes left, and never more than those bytes can hold.
-std::size_t expectedCount(std::size_t last, std::size_t left, std::size_t typicalBytes,
-                          std::size_t leastBytes) {
-  const std::size_t most = left / leastBytes + 1;
-  const std::size_t guess = last ? last + last / 8 + 16 : left / typicalBytes + 16;
-  return std::min(guess, most);
+// The room to make for a list: as many elements as the bytes left would
+// hold if each took `typicalBytes`, and never more than those bytes can
+// hold.  Made too large, the room costs address space only, as the pages
+// never written take no memory; made too small, the list grows, and the old
+// copy stays in the arena.  Worked out from the file alone, a state is laid
+// out alike from one save to the next, and writes the pages the last one
+// wrote.
+std::size_t expectedCount(std::size_t left, std::size_t typicalBytes, std::size_t leastBytes) {
+  return std::min(left / typicalBytes, left / leastBytes) + 16;
 }
 
 // The keys of one kind of object, in the order the writer writes them.
 struct Key {
   std::string_view name;
   Literal quoted;  // as written when compact: "name":
+  Literal next;    // the same after the value before it: ,"name":
   bool required;
 };
 
-constexpr std::array<Key, 8> kStateKeys{{{"signedIn", Literal(R"("signedIn":)"), true},
-                                         {"pro", Literal(R"("pro":)"), true},
-                                         {"folders", Literal(R"("folders":)"), true},
-                                         {"finals", Literal(R"("finals":)"), false},
-                                         {"songs", Literal(R"("songs":)"), true},
-                                         {"uploads", Literal(R"("uploads":)"), true},
-                                         {"busy", Literal(R"("busy":)"), true},
-                                         {"lang", Literal(R"("lang":)"), false}}};
+constexpr std::array<Key, 8> kStateKeys{
+    {{"signedIn", Literal(R"("signedIn":)"), Literal(R"(,"signedIn":)"), true},
+     {"pro", Literal(R"("pro":)"), Literal(R"(,"pro":)"), true},
+     {"folders", Literal(R"("folders":)"), Literal(R"(,"folders":)"), true},
+     {"finals", Literal(R"("finals":)"), Literal(R"(,"finals":)"), false},
+     {"songs", Literal(R"("songs":)"), Literal(R"(,"songs":)"), true},
+     {"uploads", Literal(R"("uploads":)"), Literal(R"(,"uploads":)"), true},
+     {"busy", Literal(R"("busy":)"), Literal(R"(,"busy":)"), true},
+     {"lang", Literal(R"("lang":)"), Literal(R"(,"lang":)"), false}}};
 
-constexpr std::array<Key, 7> kSongKeys{{{"path", Literal(R"("path":)"), true},
-                                        {"name", Literal(R"("name":)"), true},
-                                        {"at", Literal(R"("at":)"), true},
-                                        {"link", Literal(R"("link":)"), false},
-                                        {"size", Literal(R"("size":)"), false},
-                                        {"sha", Literal(R"("sha":)"), false},
-                                        {"crc", Literal(R"("crc":)"), false}}};
+constexpr std::array<Key, 7> kSongKeys{
+    {{"path", Literal(R"("path":)"), Literal(R"(,"path":)"), true},
+     {"name", Literal(R"("name":)"), Literal(R"(,"name":)"), true},
+     {"at", Literal(R"("at":)"), Literal(R"(,"at":)"), true},
+     {"link", Literal(R"("link":)"), Literal(R"(,"link":)"), false},
+     {"size", Literal(R"("size":)"), Literal(R"(,"size":)"), false},
+     {"sha", Literal(R"("sha":)"), Literal(R"(,"sha":)"), false},
+     {"crc", Literal(R"("crc":)"), Literal(R"(,"crc":)"), false}}};
 
-constexpr std::array<Key, 7> kUploadKeys{{{"file", Literal(R"("file":)"), true},
-                                          {"size", Literal(R"("size":)"), true},
-                                          {"mtime", Literal(R"("mtime":)"), true},
-                                          {"path", Literal(R"("path":)"), true},
-                                          {"link", Literal(R"("link":)"), true},
-                                          {"at", Literal(R"("at":)"), true},
-                                          {"stale", Literal(R"("stale":)"), false}}};
+constexpr std::array<Key, 7> kUploadKeys{
+    {{"file", Literal(R"("file":)"), Literal(R"(,"file":)"), true},
+     {"size", Literal(R"("size":)"), Literal(R"(,"size":)"), true},
+     {"mtime", Literal(R"("mtime":)"), Literal(R"(,"mtime":)"), true},
+     {"path", Literal(R"("path":)"), Literal(R"(,"path":)"), true},
+     {"link", Literal(R"("link":)"), Literal(R"(,"link":)"), true},
+     {"at", Literal(R"("at":)"), Literal(R"(,"at":)"), true},
+     {"stale", Literal(R"("stale":)"), Literal(R"(,"stale":)"), false}}};
 
 bool isNumberStart(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+// The reading of every field of a record inlined into one loop per list,
+// where the compiler would otherwise call a function per field.
+#define INLINE __attribute__((always_inline))
 
 // Decodes the records by the format's rules as the scanner goes, and
 // remembers where the first broken rule was.  Only a failure spells the
@@ -83,7 +85,7 @@ class StateReader {
     if (first == '[') return broke("not an object");
     if (first != '{') return false;
     if (!object(kStateKeys, place_.key,
-                [&](std::size_t field, char c) { return stateField(field, c); }))
+                [&](std::size_t field, char c) INLINE { return stateField(field, c); }))
       return false;
     return s_.atEnd();
   }
@@ -120,11 +122,10 @@ class StateReader {
 
   bool songs(char c) {
     auto& songs = state_.songs;
-    // The songs come before the uploads, whose bytes are left as well.
-    songs.reserve(expectedCount(lastSongs.load(std::memory_order_relaxed), s_.left(), 400, 30));
-    const bool ok = array(songs, c, [&](Song& song, char c) {
+    songs.reserve(expectedCount(s_.left(), 100, 30));
+    const bool ok = array(songs, c, [&](Song& song, char c) INLINE {
       if (c != '{') return broke("not an object");
-      return object(kSongKeys, place_.field, [&](std::size_t field, char c) {
+      return object(kSongKeys, place_.field, [&](std::size_t field, char c) INLINE {
         switch (field) {
           case 0:
             return text(song.path, c);
@@ -144,20 +145,18 @@ class StateReader {
         }
       });
     });
-    if (ok) lastSongs.store(songs.size(), std::memory_order_relaxed);
     return ok;
   }
 
   bool uploads(char c) {
     auto& uploads = state_.uploads;
-    const std::size_t expected =
-        expectedCount(lastUploads.load(std::memory_order_relaxed), s_.left(), 160, 52);
+    const std::size_t expected = expectedCount(s_.left(), 100, 52);
     uploads.reserve(expected);
     UploadIndex::Builder builder(state_.memory(), expected);
-    const bool ok = array(uploads, c, [&](Upload& upload, char c) {
+    const bool ok = array(uploads, c, [&](Upload& upload, char c) INLINE {
       if (c != '{') return broke("not an object");
       UploadIndex::Builder::Seen seen;
-      const bool read = object(kUploadKeys, place_.field, [&](std::size_t field, char c) {
+      const bool read = object(kUploadKeys, place_.field, [&](std::size_t field, char c) INLINE {
         switch (field) {
           case 0:
             return path(upload.file, c, seen);
@@ -180,7 +179,6 @@ class StateReader {
       return read;
     });
     if (!ok) return false;
-    lastUploads.store(uploads.size(), std::memory_order_relaxed);
     index.emplace(builder.finish());
     return true;
   }
@@ -188,51 +186,63 @@ class StateReader {
   // The fields of an object, with the scanner before its "{": each listed
   // key read once (should a key repeat, its first value counts and the rest
   // are only checked), every other key checked and ignored, and every
-  // required key present and not null.  The key that usually comes next is
-  // tried as written before any key is read as a string.
+  // required key present and not null.  The keys are tried first as the
+  // writer writes them, in its order and without white space, each with
+  // the comma before it; at the first that comes otherwise, any key in any
+  // order is read as a string.  `at` names the field being read.
   template <std::size_t N, class ReadField>
-  bool object(const std::array<Key, N>& keys, std::string_view& at, ReadField&& readField) {
+  INLINE bool object(const std::array<Key, N>& keys, const Key*& at, ReadField&& readField) {
     static_assert(N <= 32);
     s_.consume('{');
     std::uint32_t seen = 0;
-    if (!s_.consume('}')) {
-      std::size_t next = 0;
+    std::size_t next = 0;
+    // The run of keys as the writer writes them.
+    if (s_.literalKey(keys[0].quoted)) {
       do {
-        std::size_t field = N;
-        if (next < N && s_.literalKey(keys[next].quoted)) {
-          field = next;
-        } else {
-          std::string_view key;
-          if (!s_.key(key)) return false;
-          field = 0;
-          while (field < N && keys[field].name != key) ++field;
-        }
-        if (field == N || (seen & (1u << field))) {
-          if (!s_.skip()) return false;
-          continue;
-        }
-        seen |= 1u << field;
-        at = keys[field].name;
+        seen |= 1u << next;
+        at = &keys[next];
         const char c = s_.peek();
-        if (keys[field].required && c == 'n') return broke("null");
-        if (!readField(field, c)) return false;
-        next = field + 1;
-      } while (s_.consume(','));
-      if (!s_.consume('}')) return false;
+        if (keys[next].required && c == 'n') return broke("null");
+        if (!readField(next, c)) return false;
+      } while (++next < N && s_.literalKey(keys[next].next));
+    }
+    // Any other keys, in any order.
+    for (bool first = seen == 0;; first = false) {
+      if (s_.consume('}')) break;
+      if (!first && !s_.consume(',')) return false;
+      std::size_t field = N;
+      if (next < N && s_.literalKey(keys[next].quoted)) {
+        field = next;
+      } else {
+        std::string_view key;
+        if (!s_.key(key)) return false;
+        field = 0;
+        while (field < N && keys[field].name != key) ++field;
+      }
+      if (field == N || (seen & (1u << field))) {
+        if (!s_.skip()) return false;
+        continue;
+      }
+      seen |= 1u << field;
+      at = &keys[field];
+      const char c = s_.peek();
+      if (keys[field].required && c == 'n') return broke("null");
+      if (!readField(field, c)) return false;
+      next = field + 1;
     }
     for (std::size_t field = 0; field < N; ++field) {
       if (keys[field].required && !(seen & (1u << field))) {
-        at = keys[field].name;
+        at = &keys[field];
         return broke("missing");
       }
     }
-    at = {};
+    at = nullptr;
     return true;
   }
 
   // The elements of an array, each read into a new element of `out`.
   template <class Vector, class ReadElement>
-  bool array(Vector& out, char c, ReadElement&& readElement) {
+  INLINE bool array(Vector& out, char c, ReadElement&& readElement) {
     if (c != '[') return broke("not an array");
     s_.consume('[');
     if (s_.consume(']')) return true;
@@ -246,7 +256,7 @@ class StateReader {
   }
 
   bool texts(std::vector<Text>& out, char c) {
-    return array(out, c, [&](Text& element, char c) { return text(element, c); });
+    return array(out, c, [&](Text& element, char c) INLINE { return text(element, c); });
   }
 
   // An optional key may be null, which leaves the field absent.
@@ -299,9 +309,9 @@ class StateReader {
   bool broke(const char* what) {
     reported_ = true;
     if (!where_) return false;
-    std::string at(place_.key);
+    std::string at(place_.key ? place_.key->name : std::string_view());
     if (place_.index != kNoIndex) at += '[' + std::to_string(place_.index) + ']';
-    if (!place_.field.empty()) at += '.' + std::string(place_.field);
+    if (place_.field) at += '.' + std::string(place_.field->name);
     *where_ = (at.empty() ? "(root)" : at) + ": " + what;
     return false;
   }
@@ -309,9 +319,9 @@ class StateReader {
   // Where the reader stands: a key of the state, an element of its list, a
   // field of that element.
   struct Place {
-    std::string_view key;
+    const Key* key = nullptr;
     std::size_t index = kNoIndex;
-    std::string_view field;
+    const Key* field = nullptr;
   };
 
   Scanner& s_;

@@ -93,18 +93,6 @@ std::size_t folderLength(std::string_view path) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
-// Whether two texts are the same, a word at a time (the last word overlaps
-// the one before it), without a call: every upload compares its folder.
-bool same(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n < 8) return a == b;
-  for (std::size_t i = 0; i + 8 < n; i += 8) {
-    if (load8(a.data() + i) != load8(b.data() + i)) return false;
-  }
-  return load8(a.data() + n - 8) == load8(b.data() + n - 8);
-}
-
 std::uint64_t folderHash(std::string_view folder) {
   Hasher hasher;
   hasher.absorb(folder);
@@ -158,55 +146,25 @@ std::size_t tableSize(std::size_t count) {
 
 }  // namespace
 
-// Placing an entry reads a slot somewhere in megabytes of them, and finding
-// its folder a slot and a text elsewhere again: each entry's slots are
-// fetched when it comes, its folder's text half way, and the entry is
-// placed some entries later, so that the waits for memory overlap the
-// reading of the entries after it instead of adding up.
-struct UploadIndex::Builder::Pending {
-  struct Item {
-    std::int32_t entry;
-    bool stale;
-    std::string_view key;
-    std::uint64_t hash;
-    std::string_view folder;  // none for a path not in standard form
-    std::uint64_t folderHash;
-  };
-  static constexpr std::size_t kAhead = 16;
-  std::array<Item, kAhead> items;
-  std::size_t first = 0;  // the oldest item
-  std::size_t count = 0;
-  std::string scratch;
-  // Uploads whose stored path is not in standard form, with that path.
-  std::vector<std::pair<std::int32_t, std::string_view>> odd;
-
-  Item& at(std::size_t age) { return items[(first + count - 1 - age) % kAhead]; }
-};
-
 UploadIndex::UploadIndex(std::pmr::memory_resource* memory)
     : memory_(memory),
       slots_(memory),
       earlier_(memory),
       slotOf_(memory),
       keys_(memory),
-      folderOf_(memory),
-      folders_(memory),
-      folderSlots_(memory),
-      folderTexts_(memory),
-      members_(memory),
+      tags_(memory),
+      flags_(memory),
+      folderHashes_(memory),
       odd_(memory),
       owned_(memory) {}
 
 UploadIndex::Builder::Builder(std::pmr::memory_resource* memory, std::size_t expected)
-    : index_(new UploadIndex(memory)), pending_(std::make_unique<Pending>()) {
+    : index_(new UploadIndex(memory)) {
   UploadIndex& x = *index_;
-  x.slots_.assign(tableSize(expected), Slot{});
-  x.mask_ = x.slots_.size() - 1;
-  x.earlier_.reserve(expected);
-  x.slotOf_.reserve(expected);
   x.keys_.reserve(expected);
-  x.folderOf_.reserve(expected);
-  x.folderSlots_.resize(64);
+  x.tags_.reserve(expected);
+  x.flags_.reserve(expected);
+  x.folderHashes_.reserve(expected);
 }
 
 UploadIndex::Builder::~Builder() = default;
@@ -224,26 +182,23 @@ UploadIndex::Builder::Seen UploadIndex::Builder::look(std::string_view path) {
 
 void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
   UploadIndex& x = *index_;
-  Pending& pending = *pending_;
   const std::string_view path = file.view();
-  const auto entry = static_cast<std::int32_t>(x.earlier_.size());
-  x.earlier_.push_back(none);
-  x.slotOf_.push_back(0);
-  x.folderOf_.push_back(none);
   // The folder, by the stored text.  A path in standard form (and without a
-  // "/" before a "/" or a ".", nearly all are) ends at its last "/".
+  // "/" before a "/" or a ".", nearly all are) ends at its last "/"; any
+  // other waits for the end, when it is standardised as a URL.
   std::size_t folder = 0;
   if (seen.lastSlash != std::string_view::npos && path.size() >= 2 && path.front() == '/' &&
       path.back() != '/') {
     folder = seen.slashBeforeDot ? standardFolderLength(path) : seen.lastSlash + 1;
   }
-  if (!folder) pending.odd.emplace_back(entry, path);
+  if (!folder) odd_.emplace_back(static_cast<std::int32_t>(x.keys_.size()), path);
+  x.flags_.push_back(static_cast<std::uint8_t>((stale ? kStale : 0) | (folder ? 0 : kOdd)));
   // The canonical form of the path, which lookups compare: the stored text
   // itself unless a character in it composes with the one before.
   std::string_view key = path;
   bool composed = false;
   if (!seen.ascii) {
-    key = platform::text::nfc(path, pending.scratch);
+    key = platform::text::nfc(path, scratch_);
     composed = key.data() != path.data();
     if (composed) key = x.owned_.emplace_back(key);
   }
@@ -254,159 +209,117 @@ void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
   const std::size_t split = !composed && folder ? folder : folderLength(key);
   hasher.absorb(key.substr(0, split));
   std::uint64_t ofFolder = 0;
-  if (folder) {
-    ofFolder = composed ? folderHash(path.substr(0, folder)) : hasher.value();
-    __builtin_prefetch(&x.folderSlots_[ofFolder & (x.folderSlots_.size() - 1)]);
-  }
+  if (folder) ofFolder = composed ? folderHash(path.substr(0, folder)) : hasher.value();
+  x.folderHashes_.push_back(ofFolder);
   hasher.absorb(key.substr(split));
-  const std::uint64_t hash = hasher.value();
-  __builtin_prefetch(&x.slots_[x.home(static_cast<std::uint32_t>(hash))], 1);
-
-  if (pending.count == Pending::kAhead) settle();
-  // Field by field: a whole item made first and copied in would be read
-  // back in wider pieces than it was written in, which stalls.
-  ++pending.count;
-  auto& item = pending.at(0);
-  item.entry = entry;
-  item.stale = stale;
-  item.key = key;
-  item.hash = hash;
-  item.folder = path.substr(0, folder);
-  item.folderHash = ofFolder;
-  // Half way to its turn, an entry's folder slot is there: the text it
-  // will be compared with is fetched.
-  if (pending.count > Pending::kAhead / 2) {
-    const auto& half = pending.at(Pending::kAhead / 2);
-    if (!half.folder.empty()) {
-      const FolderSlot& slot = x.folderSlots_[half.folderHash & (x.folderSlots_.size() - 1)];
-      if (slot.id != none) __builtin_prefetch(x.folderTexts_.data() + slot.text);
-    }
-  }
+  x.tags_.push_back(static_cast<std::uint32_t>(hasher.value()));
 }
 
-void UploadIndex::Builder::settle() {
-  UploadIndex& x = *index_;
-  Pending& pending = *pending_;
-  const Pending::Item& item = pending.items[pending.first];
-  pending.first = (pending.first + 1) % Pending::kAhead;
-  --pending.count;
-  x.place(item.entry, item.key, item.hash, item.stale);
-  if (item.folder.empty()) return;
-  const std::int32_t id = x.addFolder(item.folder, item.folderHash);
-  ++x.folders_[static_cast<std::size_t>(id)].count;
-  x.folderOf_[static_cast<std::size_t>(item.entry)] = id;
-}
-
-void UploadIndex::place(std::int32_t entry, std::string_view key, std::uint64_t hash, bool stale) {
-  if (2 * (used_ + 1) > slots_.size()) grow();
-  const auto tag = static_cast<std::uint32_t>(hash);
+void UploadIndex::place(std::size_t entry) {
+  const std::uint32_t tag = tags_[entry];
+  const std::string_view key = keys_[entry];
   std::size_t at = home(tag);
   while (slots_[at].last != none &&
          !(slots_[at].tag == tag && keys_[static_cast<std::size_t>(slots_[at].last)] == key)) {
     at = (at + 1) & mask_;
   }
   Slot& slot = slots_[at];
-  if (slot.last == none) {
-    slot.tag = tag;
-    ++used_;
-  }
-  earlier_[static_cast<std::size_t>(entry)] = slot.last;
-  slot.last = entry;
-  if (!stale) slot.lastFresh = entry;
-  slotOf_[static_cast<std::size_t>(entry)] = static_cast<std::int32_t>(at);
-}
-
-void UploadIndex::grow() {
-  std::pmr::vector<Slot> old(2 * slots_.size(), Slot{}, memory_);
-  old.swap(slots_);
-  mask_ = slots_.size() - 1;
-  // The tag holds the home bits of any table this size could have.
-  for (const Slot& slot : old) {
-    if (slot.last == none) continue;
-    std::size_t at = home(slot.tag);
-    while (slots_[at].last != none) at = (at + 1) & mask_;
-    slots_[at] = slot;
-    for (std::int32_t e = slot.last; e != none; e = earlier_[static_cast<std::size_t>(e)]) {
-      slotOf_[static_cast<std::size_t>(e)] = static_cast<std::int32_t>(at);
-    }
-  }
-}
-
-std::int32_t UploadIndex::folderId(const FileUrl& url) const {
-  if (folders_.empty()) return none;
-  const std::string folder = folderKey(url);
-  const std::uint64_t hash = folderHash(folder);
-  const std::size_t mask = folderSlots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const FolderSlot& slot = folderSlots_[at];
-    if (slot.id == none) return none;
-    if (slot.hash == hash && same({folderTexts_.data() + slot.text, slot.size}, folder)) {
-      return slot.id;
-    }
-  }
-}
-
-std::int32_t UploadIndex::addFolder(std::string_view folder, std::uint64_t hash) {
-  std::size_t mask = folderSlots_.size() - 1;
-  std::size_t at = hash & mask;
-  for (; folderSlots_[at].id != none; at = (at + 1) & mask) {
-    const FolderSlot& slot = folderSlots_[at];
-    if (slot.hash == hash && same({folderTexts_.data() + slot.text, slot.size}, folder)) {
-      return slot.id;
-    }
-  }
-  const auto id = static_cast<std::int32_t>(folders_.size());
-  folders_.emplace_back();
-  folderSlots_[at] = {hash, static_cast<std::uint32_t>(folderTexts_.size()),
-                      static_cast<std::uint32_t>(folder.size()), id};
-  folderTexts_.insert(folderTexts_.end(), folder.begin(), folder.end());
-  if (2 * folders_.size() > folderSlots_.size()) {
-    std::pmr::vector<FolderSlot> slots(2 * folderSlots_.size(), memory_);
-    mask = slots.size() - 1;
-    for (const FolderSlot& slot : folderSlots_) {
-      if (slot.id == none) continue;
-      std::size_t place = slot.hash & mask;
-      while (slots[place].id != none) place = (place + 1) & mask;
-      slots[place] = slot;
-    }
-    folderSlots_.swap(slots);
-  }
-  return id;
+  if (slot.last == none) slot.tag = tag;
+  earlier_[entry] = slot.last;
+  slot.last = static_cast<std::int32_t>(entry);
+  if (!(flags_[entry] & kStale)) slot.lastFresh = static_cast<std::int32_t>(entry);
+  slotOf_[entry] = static_cast<std::int32_t>(at);
 }
 
 UploadIndex UploadIndex::Builder::finish() {
   UploadIndex& x = *index_;
-  Pending& pending = *pending_;
-  while (pending.count) settle();
+  // The table of paths, made now that it is known how many there are, so
+  // that it is just large enough and never grows.  Its slots lie all over
+  // megabytes of it: each is fetched some entries before it is written.
+  const std::size_t count = x.keys_.size();
+  x.slots_.assign(tableSize(count), Slot{});
+  x.mask_ = x.slots_.size() - 1;
+  x.earlier_.resize(count);
+  x.slotOf_.resize(count);
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t entry = 0; entry < count; ++entry) {
+    if (entry + kAhead < count) __builtin_prefetch(&x.slots_[x.home(x.tags_[entry + kAhead])], 1);
+    x.place(entry);
+  }
   // Entries whose stored path is not in standard form take the long way,
   // now that every entry is in: their standardised URL is looked up as a
   // badge request would look it up.
-  std::string scratch;
-  for (const auto& [entry, file] : pending.odd) {
+  for (const auto& [entry, file] : odd_) {
     const FileUrl url = FileUrl::fromPath(file).standardized();
-    const bool confirmed = x.find(platform::text::nfc(url.pathView(), scratch)).lastFresh != none;
-    const std::string folder = folderKey(url.deletingLastPathComponent());
-    const auto id = static_cast<std::size_t>(x.addFolder(folder, folderHash(folder)));
-    x.odd_.push_back({x.owned_.emplace_back(url.decodedPath()), confirmed, x.folders_[id].lastOdd});
-    x.folders_[id].lastOdd = static_cast<std::int32_t>(x.odd_.size() - 1);
-  }
-  // The entries laid out folder by folder, in the order they came.
-  std::int32_t start = 0;
-  for (Folder& folder : x.folders_) {
-    folder.start = start;
-    start += folder.count;
-  }
-  x.members_.resize(static_cast<std::size_t>(start));
-  std::pmr::vector<std::int32_t> next(x.memory_);
-  next.reserve(x.folders_.size());
-  for (const Folder& folder : x.folders_) next.push_back(folder.start);
-  for (std::size_t entry = 0; entry < x.folderOf_.size(); ++entry) {
-    const std::int32_t id = x.folderOf_[entry];
-    if (id != none)
-      x.members_[static_cast<std::size_t>(next[static_cast<std::size_t>(id)]++)] =
-          static_cast<std::int32_t>(entry);
+    const bool confirmed = x.find(platform::text::nfc(url.pathView(), scratch_)).lastFresh != none;
+    const std::string_view folder =
+        x.owned_.emplace_back(folderKey(url.deletingLastPathComponent()));
+    x.odd_.push_back(
+        {folderHash(folder), folder, x.owned_.emplace_back(url.decodedPath()), confirmed});
   }
   return std::move(x);
+}
+
+void UploadIndex::confirmedIn(const std::pmr::vector<Upload>& uploads,
+                              const std::vector<FileUrl>& folders,
+                              std::vector<std::string_view>& out) const {
+  if (folders.empty() || keys_.empty()) return;
+  // The folders asked for, by hash, in a table a few times their number so
+  // that the pass over every upload's folder hash mostly finds a free slot.
+  struct Wanted {
+    std::uint64_t hash;
+    std::string key;
+  };
+  std::vector<Wanted> wanted;
+  for (const FileUrl& folder : folders) {
+    std::string key = folderKey(folder);
+    const std::uint64_t hash = folderHash(key);
+    wanted.push_back({hash, std::move(key)});
+  }
+  std::size_t size = 16;
+  while (size < 4 * wanted.size()) size *= 2;
+  std::vector<std::int32_t> table(size, none);
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    std::size_t at = wanted[i].hash & (size - 1);
+    while (table[at] != none) at = (at + 1) & (size - 1);
+    table[at] = static_cast<std::int32_t>(i);
+  }
+  const auto isWanted = [&](std::uint64_t hash, std::string_view folder) {
+    for (std::size_t at = hash & (size - 1); table[at] != none; at = (at + 1) & (size - 1)) {
+      const Wanted& w = wanted[static_cast<std::size_t>(table[at])];
+      if (w.hash == hash && w.key == folder) return true;
+    }
+    return false;
+  };
+  const auto mayBeWanted = [&](std::uint64_t hash) {
+    for (std::size_t at = hash & (size - 1); table[at] != none; at = (at + 1) & (size - 1)) {
+      if (wanted[static_cast<std::size_t>(table[at])].hash == hash) return true;
+    }
+    return false;
+  };
+  // First the entries whose folder's hash is asked for, from one pass over
+  // the hashes; then their paths and slots, which lie all over the state,
+  // each asked for some steps before it is read.
+  std::vector<std::size_t> candidates;
+  for (std::size_t entry = 0; entry < folderHashes_.size(); ++entry) {
+    if (mayBeWanted(folderHashes_[entry]) && !(flags_[entry] & kOdd)) candidates.push_back(entry);
+  }
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i + kAhead < candidates.size()) {
+      const std::size_t ahead = candidates[i + kAhead];
+      __builtin_prefetch(&uploads[ahead].file);
+      __builtin_prefetch(&slotOf_[ahead]);
+    }
+    const std::size_t entry = candidates[i];
+    const std::string_view path = uploads[entry].file.view();
+    if (isWanted(folderHashes_[entry], path.substr(0, folderLength(path))) && confirmed(entry)) {
+      out.push_back(path);
+    }
+  }
+  for (const Odd& odd : odd_) {
+    if (odd.confirmed && isWanted(odd.folderHash, odd.folder)) out.push_back(odd.path);
+  }
 }
 
 namespace {

@@ -131,21 +131,19 @@ TEST(UploadLookup, TheIndexReadWithTheFileIsTheIndexOfItsRecords) {
               linkOf(copy.upload(std::string_view(path))))
         << path;
     const FileUrl folder = url.standardized().deletingLastPathComponent();
-    std::vector<std::string> inRead, inCopy;
-    read->derived<UploadIndex>().forEachConfirmedIn(
-        read->uploads, folder, [&](std::string_view file) { inRead.emplace_back(file); });
-    copy.derived<UploadIndex>().forEachConfirmedIn(
-        copy.uploads, folder, [&](std::string_view file) { inCopy.emplace_back(file); });
+    std::vector<std::string_view> inRead, inCopy;
+    read->derived<UploadIndex>().confirmedIn(read->uploads, {folder}, inRead);
+    copy.derived<UploadIndex>().confirmedIn(copy.uploads, {folder}, inCopy);
     std::sort(inRead.begin(), inRead.end());
     std::sort(inCopy.begin(), inCopy.end());
     EXPECT_EQ(inRead, inCopy) << folder.text();
   }
-  // And the folder of the plain files lists what onOrvalune confirms there.
-  std::vector<std::string> confirmed;
-  read->derived<UploadIndex>().forEachConfirmedIn(
-      read->uploads, FileUrl::fromPath("/M", true), [&](std::string_view file) {
-        if (confirmed.empty() || confirmed.back() != file) confirmed.emplace_back(file);
-      });
+  // And a folder lists what onOrvalune confirms there, the folders of a
+  // single question kept apart.
+  std::vector<std::string_view> found;
+  read->derived<UploadIndex>().confirmedIn(
+      read->uploads, {FileUrl::fromPath("/M", true), FileUrl::fromPath("/Elsewhere", true)}, found);
+  std::vector<std::string> confirmed(found.begin(), found.end());
   std::sort(confirmed.begin(), confirmed.end());
   confirmed.erase(std::unique(confirmed.begin(), confirmed.end()), confirmed.end());
   std::vector<std::string> expected;
