@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text.h"
+
 namespace ov::platform::json {
 
 char* Bytes::reserve(std::size_t size) {
@@ -164,6 +166,30 @@ bool lex(const char* p, Lexed& n) {
   return detail::kEndsNumber[static_cast<unsigned char>(*p)];
 }
 
+// The end of the number at `p` as the JSON grammar writes it, of any size;
+// nothing when the bytes there are not one.
+const char* grammarNumber(const char* p) {
+  if (*p == '-') ++p;
+  if (*p == '0') {
+    ++p;
+  } else if (isDigit(*p)) {
+    while (isDigit(*p)) ++p;
+  } else {
+    return nullptr;
+  }
+  if (*p == '.') {
+    if (!isDigit(*++p)) return nullptr;
+    while (isDigit(*p)) ++p;
+  }
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '-' || *p == '+') ++p;
+    if (!isDigit(*p)) return nullptr;
+    while (isDigit(*p)) ++p;
+  }
+  return detail::kEndsNumber[static_cast<unsigned char>(*p)] ? p : nullptr;
+}
+
 // Whether a number the conversion found out of range lies above the
 // doubles (rather than below them): where its first significant digit
 // stands, as a power of ten.
@@ -239,44 +265,8 @@ bool literalInt64(const Lexed& n, std::int64_t& out) {
 
 }  // namespace
 
-bool Scanner::validUtf8(const char* p, const char* end) {
-  const auto byte = [](const char* at) { return static_cast<unsigned char>(*at); };
-  const auto continuation = [&](const char* at) { return (byte(at) & 0xC0) == 0x80; };
-  while (p < end) {
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if ((word & 0x8080808080808080u) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    const unsigned char c = byte(p);
-    if (c < 0x80) {
-      ++p;
-    } else if (c < 0xC2) {
-      return false;  // a continuation byte alone, or an overlong form
-    } else if (c < 0xE0) {
-      if (end - p < 2 || !continuation(p + 1)) return false;
-      p += 2;
-    } else if (c < 0xF0) {
-      if (end - p < 3 || !continuation(p + 1) || !continuation(p + 2)) return false;
-      const unsigned char second = byte(p + 1);
-      if (c == 0xE0 && second < 0xA0) return false;   // overlong
-      if (c == 0xED && second >= 0xA0) return false;  // a surrogate
-      p += 3;
-    } else if (c < 0xF5) {
-      if (end - p < 4 || !continuation(p + 1) || !continuation(p + 2) || !continuation(p + 3))
-        return false;
-      const unsigned char second = byte(p + 1);
-      if (c == 0xF0 && second < 0x90) return false;   // overlong
-      if (c == 0xF4 && second >= 0x90) return false;  // beyond U+10FFFF
-      p += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
+bool Scanner::validUtf8(const char* begin, const char* end) {
+  return text::isUtf8(std::string_view(begin, static_cast<std::size_t>(end - begin)));
 }
 
 bool Scanner::special(const char* start, const char* stop, const char* nonAscii,
@@ -396,7 +386,7 @@ bool Scanner::uint32(std::uint32_t& out) {
   return true;
 }
 
-bool Scanner::skip() {
+bool Scanner::skip(Numbers numbers) {
   // Which levels are objects: a bit per level, the first 64 in `levels`.
   std::size_t depth = 0;
   std::uint64_t levels = 0;
@@ -445,6 +435,12 @@ bool Scanner::skip() {
         if (!null()) return false;
         break;
       default: {
+        if (numbers == Numbers::grammar) {
+          const char* end = grammarNumber(p_);
+          if (!end) return false;
+          p_ = end;
+          break;
+        }
         double ignored;
         if (!number(ignored)) return false;
         break;

@@ -238,10 +238,16 @@ class Scanner {
   }
   bool uint32(std::uint32_t& out);
 
+  /// How `skip` takes numbers.
+  enum class Numbers {
+    asRead,   // as `number` reads them: within the doubles, exponents of at most 19 digits
+    grammar,  // as the JSON grammar writes them, of any size
+  };
+
   /// Reads the next value through, checking all of it, and drops it.
   /// Nesting has no limit besides the document's size: the depth is kept
   /// in a bit per level, not on the call stack.
-  bool skip();
+  bool skip(Numbers numbers = Numbers::asRead);
 
   /// How many bytes of the document are left to read.
   std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }

@@ -261,12 +261,12 @@ class StateReader {
 
   // An optional key may be null, which leaves the field absent.
   template <class T, class Read>
-  bool optional(std::optional<T>& out, char c, Read&& read) {
+  INLINE bool optional(std::optional<T>& out, char c, Read&& read) {
     if (c == 'n') return s_.null();
     return read(out.emplace(), c);
   }
 
-  bool text(Text& out, char c) {
+  INLINE bool text(Text& out, char c) {
     if (c != '"') return broke("not a string");
     std::string_view text;
     StringInfo info;
@@ -276,7 +276,7 @@ class StateReader {
   }
 
   // The file of an upload, with what the index wants to know of it.
-  bool path(Text& out, char c, UploadIndex::Builder::Seen& seen) {
+  INLINE bool path(Text& out, char c, UploadIndex::Builder::Seen& seen) {
     if (c != '"') return broke("not a string");
     std::string_view text;
     StringInfo info;
@@ -286,22 +286,22 @@ class StateReader {
     return true;
   }
 
-  bool boolean(bool& out, char c) {
+  INLINE bool boolean(bool& out, char c) {
     if (c != 't' && c != 'f') return broke("not true or false");
     return s_.boolean(out);
   }
 
-  bool number(double& out, char c) {
+  INLINE bool number(double& out, char c) {
     if (!isNumberStart(c)) return broke("not a number");
     return s_.number(out);
   }
 
-  bool int64(std::int64_t& out, char c) {
+  INLINE bool int64(std::int64_t& out, char c) {
     if (isNumberStart(c) && s_.int64(out)) return true;
     return broke("not a whole number that fits 64 bits");
   }
 
-  bool uint32(std::uint32_t& out, char c) {
+  INLINE bool uint32(std::uint32_t& out, char c) {
     if (isNumberStart(c) && s_.uint32(out)) return true;
     return broke("not a whole number from 0 to 4294967295");
   }
@@ -331,9 +331,11 @@ class StateReader {
   bool reported_ = false;
 };
 
+// Whether the text is JSON as its grammar writes it, numbers of any size
+// included, for the one message that says it is not.
 bool isJson(const platform::json::Bytes& document) {
   Scanner scanner(document);
-  return scanner.skip() && scanner.atEnd();
+  return scanner.skip(Scanner::Numbers::grammar) && scanner.atEnd();
 }
 
 }  // namespace
@@ -351,7 +353,10 @@ std::optional<SharedState> decodeState(std::shared_ptr<platform::json::Bytes> do
   StateReader reader(scanner, state, where);
   if (!reader.read()) {
     // A text that is not JSON at all says so, whatever rule broke before
-    // the reader came to the place where it stops being JSON.
+    // the reader came to the place where it stops being JSON.  A number
+    // that the grammar allows but the reader does not take (beyond the
+    // doubles, or with an exponent of more than 19 digits) is still JSON:
+    // in a whole-number field, that field's rule broke.
     if (where && (!reader.reported() || !isJson(*document))) {
       *where = "not a valid JSON document in UTF-8";
     }

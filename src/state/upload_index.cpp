@@ -149,22 +149,15 @@ std::size_t tableSize(std::size_t count) {
 UploadIndex::UploadIndex(std::pmr::memory_resource* memory)
     : memory_(memory),
       slots_(memory),
-      earlier_(memory),
-      slotOf_(memory),
-      keys_(memory),
-      tags_(memory),
-      flags_(memory),
-      folderHashes_(memory),
+      entries_(memory),
+      folderTags_(memory),
       odd_(memory),
       owned_(memory) {}
 
 UploadIndex::Builder::Builder(std::pmr::memory_resource* memory, std::size_t expected)
     : index_(new UploadIndex(memory)) {
-  UploadIndex& x = *index_;
-  x.keys_.reserve(expected);
-  x.tags_.reserve(expected);
-  x.flags_.reserve(expected);
-  x.folderHashes_.reserve(expected);
+  index_->entries_.reserve(expected);
+  index_->folderTags_.reserve(expected);
 }
 
 UploadIndex::Builder::~Builder() = default;
@@ -191,8 +184,7 @@ void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
       path.back() != '/') {
     folder = seen.slashBeforeDot ? standardFolderLength(path) : seen.lastSlash + 1;
   }
-  if (!folder) odd_.emplace_back(static_cast<std::int32_t>(x.keys_.size()), path);
-  x.flags_.push_back(static_cast<std::uint8_t>((stale ? kStale : 0) | (folder ? 0 : kOdd)));
+  if (!folder) odd_.emplace_back(static_cast<std::int32_t>(x.entries_.size()), path);
   // The canonical form of the path, which lookups compare: the stored text
   // itself unless a character in it composes with the one before.
   std::string_view key = path;
@@ -202,7 +194,6 @@ void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
     composed = key.data() != path.data();
     if (composed) key = x.owned_.emplace_back(key);
   }
-  x.keys_.emplace_back(key.data(), key.size());
   // The hash of the key passes through its folder on the way, which for a
   // path that composes as it stands is the folder of the upload.
   Hasher hasher;
@@ -210,25 +201,27 @@ void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
   hasher.absorb(key.substr(0, split));
   std::uint64_t ofFolder = 0;
   if (folder) ofFolder = composed ? folderHash(path.substr(0, folder)) : hasher.value();
-  x.folderHashes_.push_back(ofFolder);
   hasher.absorb(key.substr(split));
-  x.tags_.push_back(static_cast<std::uint32_t>(hasher.value()));
+  x.entries_.push_back({key, static_cast<std::uint32_t>(hasher.value()), none, 0,
+                        static_cast<std::uint8_t>((stale ? kStale : 0) | (folder ? 0 : kOdd))});
+  // A path not in standard form is never found by its stored folder.
+  x.folderTags_.push_back(folder ? static_cast<std::uint32_t>(ofFolder) : 0);
 }
 
-void UploadIndex::place(std::size_t entry) {
-  const std::uint32_t tag = tags_[entry];
-  const std::string_view key = keys_[entry];
-  std::size_t at = home(tag);
+void UploadIndex::place(std::size_t index) {
+  Entry& entry = entries_[index];
+  std::size_t at = home(entry.tag);
   while (slots_[at].last != none &&
-         !(slots_[at].tag == tag && keys_[static_cast<std::size_t>(slots_[at].last)] == key)) {
+         !(slots_[at].tag == entry.tag &&
+           entries_[static_cast<std::size_t>(slots_[at].last)].key == entry.key)) {
     at = (at + 1) & mask_;
   }
   Slot& slot = slots_[at];
-  if (slot.last == none) slot.tag = tag;
-  earlier_[entry] = slot.last;
-  slot.last = static_cast<std::int32_t>(entry);
-  if (!(flags_[entry] & kStale)) slot.lastFresh = static_cast<std::int32_t>(entry);
-  slotOf_[entry] = static_cast<std::int32_t>(at);
+  if (slot.last == none) slot.tag = entry.tag;
+  entry.earlier = slot.last;
+  entry.slot = static_cast<std::int32_t>(at);
+  slot.last = static_cast<std::int32_t>(index);
+  if (!(entry.flags & kStale)) slot.lastFresh = static_cast<std::int32_t>(index);
 }
 
 UploadIndex UploadIndex::Builder::finish() {
@@ -236,14 +229,14 @@ UploadIndex UploadIndex::Builder::finish() {
   // The table of paths, made now that it is known how many there are, so
   // that it is just large enough and never grows.  Its slots lie all over
   // megabytes of it: each is fetched some entries before it is written.
-  const std::size_t count = x.keys_.size();
+  const std::size_t count = x.entries_.size();
   x.slots_.assign(tableSize(count), Slot{});
   x.mask_ = x.slots_.size() - 1;
-  x.earlier_.resize(count);
-  x.slotOf_.resize(count);
   constexpr std::size_t kAhead = 16;
   for (std::size_t entry = 0; entry < count; ++entry) {
-    if (entry + kAhead < count) __builtin_prefetch(&x.slots_[x.home(x.tags_[entry + kAhead])], 1);
+    if (entry + kAhead < count) {
+      __builtin_prefetch(&x.slots_[x.home(x.entries_[entry + kAhead].tag)], 1);
+    }
     x.place(entry);
   }
   // Entries whose stored path is not in standard form take the long way,
@@ -263,7 +256,7 @@ UploadIndex UploadIndex::Builder::finish() {
 void UploadIndex::confirmedIn(const std::pmr::vector<Upload>& uploads,
                               const std::vector<FileUrl>& folders,
                               std::vector<std::string_view>& out) const {
-  if (folders.empty() || keys_.empty()) return;
+  if (folders.empty() || entries_.empty()) return;
   // The folders asked for, by hash, in a table a few times their number so
   // that the pass over every upload's folder hash mostly finds a free slot.
   struct Wanted {
@@ -291,31 +284,42 @@ void UploadIndex::confirmedIn(const std::pmr::vector<Upload>& uploads,
     }
     return false;
   };
-  const auto mayBeWanted = [&](std::uint64_t hash) {
-    for (std::size_t at = hash & (size - 1); table[at] != none; at = (at + 1) & (size - 1)) {
-      if (wanted[static_cast<std::size_t>(table[at])].hash == hash) return true;
-    }
-    return false;
-  };
-  // First the entries whose folder's hash is asked for, from one pass over
-  // the hashes; then their paths and slots, which lie all over the state,
-  // each asked for some steps before it is read.
-  std::vector<std::size_t> candidates;
-  for (std::size_t entry = 0; entry < folderHashes_.size(); ++entry) {
-    if (mayBeWanted(folderHashes_[entry]) && !(flags_[entry] & kOdd)) candidates.push_back(entry);
+  // The entries whose folder's hash, as far as it is kept, is asked for,
+  // from one pass over a compact array, with the folders it may be.
+  std::vector<std::uint32_t> tagged(size, 0);
+  for (std::size_t at = 0; at < size; ++at) {
+    if (table[at] != none) tagged[at] = static_cast<std::uint32_t>(wanted[table[at]].hash);
   }
-  constexpr std::size_t kAhead = 8;
+  std::vector<std::uint32_t> candidates;
+  for (std::size_t entry = 0; entry < folderTags_.size(); ++entry) {
+    const std::uint32_t tag = folderTags_[entry];
+    for (std::size_t at = tag & (size - 1); table[at] != none; at = (at + 1) & (size - 1)) {
+      if (tagged[at] == tag) {
+        candidates.push_back(static_cast<std::uint32_t>(entry));
+        break;
+      }
+    }
+  }
+  // Their records, entries, paths and slots lie all over the state: each is
+  // asked for well before it is read, the path and the slot once the record
+  // and the entry that lead to them are there.
+  constexpr std::size_t kFar = 48, kNear = 24;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (i + kAhead < candidates.size()) {
-      const std::size_t ahead = candidates[i + kAhead];
-      __builtin_prefetch(&uploads[ahead].file);
-      __builtin_prefetch(&slotOf_[ahead]);
+    if (i + kFar < candidates.size()) {
+      const std::size_t far = candidates[i + kFar];
+      __builtin_prefetch(&uploads[far].file);
+      __builtin_prefetch(&entries_[far]);
+    }
+    if (i + kNear < candidates.size()) {
+      const std::size_t near = candidates[i + kNear];
+      __builtin_prefetch(uploads[near].file.data());
+      __builtin_prefetch(&slots_[static_cast<std::size_t>(entries_[near].slot)]);
     }
     const std::size_t entry = candidates[i];
+    if ((entries_[entry].flags & kOdd) || !confirmed(entry)) continue;
     const std::string_view path = uploads[entry].file.view();
-    if (isWanted(folderHashes_[entry], path.substr(0, folderLength(path))) && confirmed(entry)) {
-      out.push_back(path);
-    }
+    const std::size_t folder = folderLength(path);
+    if (isWanted(folderHash(path.substr(0, folder)), path.substr(0, folder))) out.push_back(path);
   }
   for (const Odd& odd : odd_) {
     if (odd.confirmed && isWanted(odd.folderHash, odd.folder)) out.push_back(odd.path);
@@ -341,7 +345,7 @@ UploadIndex::Slot UploadIndex::find(std::string_view key) const {
   for (std::size_t at = home(tag);; at = (at + 1) & mask_) {
     const Slot& slot = slots_[at];
     if (slot.last == none) return slot;
-    if (slot.tag == tag && keys_[static_cast<std::size_t>(slot.last)] == key) return slot;
+    if (slot.tag == tag && entries_[static_cast<std::size_t>(slot.last)].key == key) return slot;
   }
 }
 

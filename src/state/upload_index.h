@@ -85,7 +85,9 @@ class UploadIndex {
   Slot find(std::string_view key) const;
 
   /// The entry before `entry` with the same path, or `none`.
-  std::int32_t earlier(std::int32_t entry) const { return earlier_[entry]; }
+  std::int32_t earlier(std::int32_t entry) const {
+    return entries_[static_cast<std::size_t>(entry)].earlier;
+  }
 
   /// Adds to `out` each file in the folders at `folders` (folder URLs) that
   /// `onOrvalune` confirms, as the decoded path of its standardised URL.
@@ -113,17 +115,28 @@ class UploadIndex {
   // Puts an entry in the table of paths, after the entries before it.
   void place(std::size_t entry);
   // Whether a lookup of the path of `entry` finds an entry that is not stale.
-  bool confirmed(std::size_t entry) const { return slots_[slotOf_[entry]].lastFresh != none; }
+  bool confirmed(std::size_t entry) const {
+    return slots_[static_cast<std::size_t>(entries_[entry].slot)].lastFresh != none;
+  }
+
+  // What the index keeps of each upload, in one array: what a lookup, the
+  // building of the table and the badges of a folder each read of it lies
+  // together.
+  struct Entry {
+    std::string_view key;  // its canonical path
+    std::uint32_t tag;     // its path's hash, as the slot keeps it
+    std::int32_t earlier;  // the entry before it with the same path
+    std::int32_t slot;     // the slot of its path
+    std::uint8_t flags;    // kStale, kOdd
+  };
 
   std::pmr::memory_resource* memory_;
   std::pmr::vector<Slot> slots_;  // by hash; `last` is none when free
   std::size_t mask_ = 0;
-  std::pmr::vector<std::int32_t> earlier_;        // by entry
-  std::pmr::vector<std::int32_t> slotOf_;         // by entry: the slot of its path
-  std::pmr::vector<std::string_view> keys_;       // by entry: its canonical path
-  std::pmr::vector<std::uint32_t> tags_;          // by entry: its path's hash, as the slot keeps it
-  std::pmr::vector<std::uint8_t> flags_;          // by entry: kStale, kOdd
-  std::pmr::vector<std::uint64_t> folderHashes_;  // by entry: the hash of its folder
+  std::pmr::vector<Entry> entries_;
+  // By entry: the low half of its folder's hash, apart, for one pass over
+  // all of them to find the files of some folders.
+  std::pmr::vector<std::uint32_t> folderTags_;
   std::pmr::vector<Odd> odd_;
   std::pmr::deque<std::pmr::string> owned_;  // texts that are not the state's own
 };

@@ -262,6 +262,11 @@ TEST(StateFile, ATextThatIsNotJsonSaysSoFirst) {
       {R"({"signedIn":1,"pro":null,"folders":[],"songs":[],"uploads":[],"busy":[]})",
        "signedIn: not true or false"},
       {R"({"pro":null,"signedIn":1,"folders":[],"songs":[],"uploads":[],"busy":[]})", "pro: null"},
+      // JSON, with a number that the reader takes nowhere (an exponent of
+      // more than 19 digits) in a field of whole numbers.
+      {R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],"uploads":[)"
+       R"({"file":"/f","size":0e00000000000000000001,"mtime":1,"path":"/p","link":"l","at":1}]})",
+       "uploads[0].size: not a whole number that fits 64 bits"},
   };
   for (const auto& c : cases) {
     std::string where;

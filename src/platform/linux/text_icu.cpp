@@ -152,19 +152,6 @@ std::string_view nfc(std::string_view text, std::string& scratch) {
   return scratch;
 }
 
-bool isUtf8(std::string_view text) {
-  // ICU counts in 32 bits; no text of this program comes near 2 GiB.
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
 std::string nfc(std::string_view text) {
   if (surelyComposed(text) || !isUtf8(text)) return std::string(text);
   const icu::Normalizer2& n = composer();
