@@ -229,7 +229,7 @@ class Scanner {
   /// number at all.
   bool int64(std::int64_t& out) {
     Plain n;
-    if (plain(n) && n.fraction == 0 && n.count < 19) {
+    if (plain(n) && n.fraction == 0) {
       out = n.negative ? -static_cast<std::int64_t>(n.digits) : static_cast<std::int64_t>(n.digits);
       p_ = n.end;
       return true;
@@ -271,79 +271,83 @@ class Scanner {
   static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
   // A number written the common way: an integer part and perhaps a
-  // fraction, no exponent, at most 19 digits in all (so that they fit one
-  // integer exactly), and followed by what may follow a number.
+  // fraction, no exponent, at most 15 digits before the point, and all of
+  // it within the next 16 bytes or so; followed by what may follow a number.
   struct Plain {
     const char* end;
-    std::uint64_t digits = 0;
-    unsigned count = 0;     // digits written
-    unsigned fraction = 0;  // of them after the point
+    std::uint64_t digits = 0;  // all of them, point left out
+    unsigned count = 0;        // digits written
+    unsigned fraction = 0;     // of them after the point
     bool negative;
   };
 
   // Reads a number of that shape at p_, without moving; false for a number
   // of any other shape, or no number, which the full reader then decides.
+  // Eight bytes at a time, as a word in which each byte is exclusive-ored
+  // with '0': a digit is then a byte from 0 to 9.  A point inside a word
+  // is squeezed out, so that "1602365705.96" takes two conversions.
   bool plain(Plain& n) const {
+    if constexpr (std::endian::native != std::endian::little) return false;
     const char* p = p_;
     n.negative = *p == '-';
     p += n.negative;
+    std::uint64_t x = load(p) ^ kZeros;
+    unsigned run = digitCount(x);
     // A leading zero stands alone before the point.
-    unsigned run = digitRun(p, n.digits);
-    if (run == 0 || (*p == '0' && run > 1)) return false;
-    while (run == 8) {
+    if (run == 0 || ((x & 0xFF) == 0 && run > 1)) return false;
+    if (run == 8) {
+      n.digits = digitsValue(x, 8);
+      n.count = 8;
       p += 8;
-      n.count += 8;
-      run = digitRun(p, n.digits);
+      x = load(p) ^ kZeros;
+      run = digitCount(x);
+      if (run == 8) return false;
+    }
+    // `run` digits (up to 7) at p, then perhaps a point and the fraction,
+    // which must end inside this word.
+    std::uint64_t part = x;
+    unsigned digits = run;
+    if (run < 7 && ((x >> (8 * run)) & 0xFF) == ('.' ^ '0')) {
+      // The bytes shifted in at the top look like zeros: a fraction that
+      // reaches them may go on past the word.
+      const unsigned fraction = digitCount(x >> (8 * (run + 1)));
+      if (fraction == 0 || fraction >= 7 - run) return false;
+      part = (x & lowBytes(run)) | ((x >> 8) & lowBytes(run + fraction) & ~lowBytes(run));
+      digits = run + fraction;
+      n.fraction = fraction;
+      p += 1 + fraction;
     }
     p += run;
-    n.count += run;
-    if (*p == '.') {
-      ++p;
-      unsigned taken = digitRun(p, n.digits);
-      if (taken == 0) return false;
-      n.fraction = taken;
-      while (taken == 8) {
-        p += 8;
-        taken = digitRun(p, n.digits);
-        n.fraction += taken;
-      }
-      p += taken;
-      n.count += n.fraction;
-    }
+    if (digits) n.digits = n.digits * kScale[digits] + digitsValue(part, digits);
+    n.count += digits;
     n.end = p;
-    return n.count <= 19 && endsNumber(*p);
+    return endsNumber(*p);
   }
 
-  // The digits at `p`, up to eight: how many there are, with their value
-  // added to `value` as further digits.  Eight bytes at once: a byte is a
-  // digit when its high half is 3 and adding 6 keeps it so; the digits,
-  // moved to the top of the word with '0's below them, are then combined
-  // in pairs, fours and eights.  A carry out of a byte that is no digit
-  // only disturbs the bytes after it, which do not count.
-  static unsigned digitRun(const char* p, std::uint64_t& value) {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::uint64_t v;
-      std::memcpy(&v, p, 8);
-      const std::uint64_t other =
-          ((v & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) |
-          (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u);
-      const unsigned count = other ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8;
-      if (count == 0) return 0;
-      if (count < 8) v = (v << (8 * (8 - count))) | (0x3030303030303030u >> (8 * count));
-      v -= 0x3030303030303030u;
-      v = (v * 10) + (v >> 8);
-      v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-           (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-          32;
-      value = value * kScale[count] + v;
-      return count;
-    } else {
-      unsigned count = 0;
-      for (; count < 8 && p[count] >= '0' && p[count] <= '9'; ++count) {
-        value = value * 10 + static_cast<std::uint64_t>(p[count] - '0');
-      }
-      return count;
-    }
+  static constexpr std::uint64_t kZeros = 0x3030303030303030u;
+  static std::uint64_t load(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  // The low `count` bytes of a word (count up to 7).
+  static std::uint64_t lowBytes(unsigned count) { return (std::uint64_t{1} << (8 * count)) - 1; }
+  // How many bytes from the first are digits, in a word of bytes
+  // exclusive-ored with '0': a byte from 10 up reaches the high bit when
+  // 0x76 is added to it, or has it already.  A carry out of a byte that is
+  // no digit only disturbs the bytes after it, which do not count.
+  static unsigned digitCount(std::uint64_t x) {
+    const std::uint64_t other = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
+    return other ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8;
+  }
+  // The value of the first `count` digits (1 to 8) of such a word: moved to
+  // its top, below them zeros, then combined in pairs, fours and eights.
+  static std::uint64_t digitsValue(std::uint64_t x, unsigned count) {
+    x <<= 8 * (8 - count);
+    x = (x * 10) + (x >> 8);
+    return (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
   }
   static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
                                              100000, 1000000, 10000000, 100000000};
