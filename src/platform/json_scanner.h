@@ -19,6 +19,10 @@
 
 #include "platform/arena.h"
 
+// The scanner's steps are small and taken millions of times a document:
+// they are always inlined into the reader that takes them.
+#define OV_JSON_INLINE __attribute__((always_inline)) inline
+
 namespace ov::platform::json {
 
 /// The bytes of one document in an arena, followed by padding that holds
@@ -90,7 +94,7 @@ class Literal {
   std::size_t size() const { return text_.size(); }
 
   /// Whether the bytes at `p`, which may be read 16 bytes on, begin with it.
-  bool at(const char* p) const {
+  OV_JSON_INLINE bool at(const char* p) const {
     if constexpr (std::endian::native == std::endian::little) {
       std::uint64_t first, second;
       std::memcpy(&first, p, 8);
@@ -127,13 +131,13 @@ class Scanner {
   /// Skips white space; then the first byte of the next token, which tells
   /// its kind: '{', '[', '"', 't' or 'f', 'n', '-' or a digit, or one of
   /// ",:]}".  Zero at the end of the document.
-  char peek() {
+  OV_JSON_INLINE char peek() {
     skipSpace();
     return *p_;
   }
 
   /// Consumes the next token when it is the structural character `c`.
-  bool consume(char c) {
+  OV_JSON_INLINE bool consume(char c) {
     skipSpace();
     if (*p_ != c) return false;
     ++p_;
@@ -144,7 +148,7 @@ class Scanner {
   /// it next, written exactly so (no white space, no escapes): how a reader
   /// that knows which key usually comes next takes it without reading it
   /// as a string.
-  bool literalKey(const Literal& key) {
+  OV_JSON_INLINE bool literalKey(const Literal& key) {
     skipSpace();
     if (!key.at(p_)) return false;
     p_ += key.size();
@@ -164,13 +168,13 @@ class Scanner {
   /// The string the scanner stands at: its decoded text, a view of the
   /// document's own bytes when it has no escapes, else of a decoded copy in
   /// the arena.
-  bool string(std::string_view& out, StringInfo& info) {
+  OV_JSON_INLINE bool string(std::string_view& out, StringInfo& info) {
     if (*p_ != '"') return false;
     return string(out, info, Decoded::arena);
   }
 
   /// The same for a string that is a path, with its "/"s in `info`.
-  bool path(std::string_view& out, StringInfo& info) {
+  OV_JSON_INLINE bool path(std::string_view& out, StringInfo& info) {
     if (*p_ != '"') return false;
     const char* const start = p_ + 1;
     const char* nonAscii = nullptr;
@@ -185,7 +189,7 @@ class Scanner {
   }
 
   /// The literal the scanner stands at.
-  bool boolean(bool& out) {
+  OV_JSON_INLINE bool boolean(bool& out) {
     static constexpr Literal kTrue("true"), kFalse("false");
     if (kTrue.at(p_)) {
       out = true;
@@ -199,7 +203,7 @@ class Scanner {
     }
     return false;
   }
-  bool null() {
+  OV_JSON_INLINE bool null() {
     static constexpr Literal kNull("null");
     if (!kNull.at(p_)) return false;
     p_ += 4;
@@ -209,7 +213,7 @@ class Scanner {
   /// The number the scanner stands at, as the nearest double; a number
   /// beyond the range of a double is refused, one too small for it reads
   /// as zero.
-  bool number(double& out) {
+  OV_JSON_INLINE bool number(double& out) {
     Plain n;
     if (plain(n) && n.digits <= (std::uint64_t{1} << 53) && n.fraction <= 22) {
       // The digits and the power of ten are exact doubles, so one division
@@ -227,7 +231,7 @@ class Scanner {
   /// 1, 1.0 and 1e2 are whole, 1.5 is not; an integer literal (no fraction,
   /// no exponent) must fit exactly.  False also for bytes that are not a
   /// number at all.
-  bool int64(std::int64_t& out) {
+  OV_JSON_INLINE bool int64(std::int64_t& out) {
     Plain n;
     if (plain(n) && n.fraction == 0) {
       out = n.negative ? -static_cast<std::int64_t>(n.digits) : static_cast<std::int64_t>(n.digits);
@@ -265,10 +269,12 @@ class Scanner {
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-  void skipSpace() {
+  OV_JSON_INLINE void skipSpace() {
     while (static_cast<unsigned char>(*p_) <= ' ' && isSpace(*p_)) ++p_;
   }
-  static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+  OV_JSON_INLINE static bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+  }
 
   // A number written the common way: an integer part and perhaps a
   // fraction, no exponent, at most 15 digits before the point, and all of
@@ -286,7 +292,7 @@ class Scanner {
   // Eight bytes at a time, as a word in which each byte is exclusive-ored
   // with '0': a digit is then a byte from 0 to 9.  A point inside a word
   // is squeezed out, so that "1602365705.96" takes two conversions.
-  bool plain(Plain& n) const {
+  OV_JSON_INLINE bool plain(Plain& n) const {
     if constexpr (std::endian::native != std::endian::little) return false;
     const char* p = p_;
     n.negative = *p == '-';
@@ -325,24 +331,26 @@ class Scanner {
   }
 
   static constexpr std::uint64_t kZeros = 0x3030303030303030u;
-  static std::uint64_t load(const char* p) {
+  OV_JSON_INLINE static std::uint64_t load(const char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
     return word;
   }
   // The low `count` bytes of a word (count up to 7).
-  static std::uint64_t lowBytes(unsigned count) { return (std::uint64_t{1} << (8 * count)) - 1; }
+  OV_JSON_INLINE static std::uint64_t lowBytes(unsigned count) {
+    return (std::uint64_t{1} << (8 * count)) - 1;
+  }
   // How many bytes from the first are digits, in a word of bytes
   // exclusive-ored with '0': a byte from 10 up reaches the high bit when
   // 0x76 is added to it, or has it already.  A carry out of a byte that is
   // no digit only disturbs the bytes after it, which do not count.
-  static unsigned digitCount(std::uint64_t x) {
+  OV_JSON_INLINE static unsigned digitCount(std::uint64_t x) {
     const std::uint64_t other = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
     return other ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8;
   }
   // The value of the first `count` digits (1 to 8) of such a word: moved to
   // its top, below them zeros, then combined in pairs, fours and eights.
-  static std::uint64_t digitsValue(std::uint64_t x, unsigned count) {
+  OV_JSON_INLINE static std::uint64_t digitsValue(std::uint64_t x, unsigned count) {
     x <<= 8 * (8 - count);
     x = (x * 10) + (x >> 8);
     return (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
@@ -352,7 +360,9 @@ class Scanner {
   static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
                                              100000, 1000000, 10000000, 100000000};
 
-  static bool endsNumber(char c) { return detail::kEndsNumber[static_cast<unsigned char>(c)]; }
+  OV_JSON_INLINE static bool endsNumber(char c) {
+    return detail::kEndsNumber[static_cast<unsigned char>(c)];
+  }
 
   // The numbers of every other shape, by the full grammar.
   bool numberInFull(double& out);
@@ -360,7 +370,7 @@ class Scanner {
 
   // The string at p_ (its opening quote): the common case, no escapes,
   // here; the rest out of line.
-  bool string(std::string_view& out, StringInfo& info, Decoded decoded) {
+  OV_JSON_INLINE bool string(std::string_view& out, StringInfo& info, Decoded decoded) {
     const char* const start = p_ + 1;
     const char* nonAscii = nullptr;
     const char* stop = scanString(start, nonAscii);
@@ -369,8 +379,8 @@ class Scanner {
   }
 
   // A string without escapes from `start` to its closing quote at `stop`.
-  bool finish(const char* start, const char* stop, const char* nonAscii, std::string_view& out,
-              StringInfo& info) {
+  OV_JSON_INLINE bool finish(const char* start, const char* stop, const char* nonAscii,
+                             std::string_view& out, StringInfo& info) {
     if (nonAscii) {
       info.nonAscii = true;
       if (!validUtf8(nonAscii, stop)) return false;
@@ -384,7 +394,7 @@ class Scanner {
   // backslash or a control character (the zeros after the document are
   // one).  `nonAscii` is set to the first byte beyond ASCII before it, if
   // any.
-  static const char* scanString(const char* p, const char*& nonAscii) {
+  OV_JSON_INLINE static const char* scanString(const char* p, const char*& nonAscii) {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
@@ -417,7 +427,8 @@ class Scanner {
   // The same for a path, noting its "/"s on the way: each chunk's "/"s and
   // "."s as bits, a "/" before either being a bit that the "/"s shifted by
   // one place (and the last chunk's last "/") meet.
-  static const char* scanPath(const char* p, const char*& nonAscii, StringInfo& info) {
+  OV_JSON_INLINE static const char* scanPath(const char* p, const char*& nonAscii,
+                                             StringInfo& info) {
 #if defined(__SSE2__)
     const char* const start = p;
     const __m128i quote = _mm_set1_epi8('"');

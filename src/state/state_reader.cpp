@@ -3,6 +3,9 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "platform/json_scanner.h"
 #include "state/state_json.h"
@@ -84,8 +87,8 @@ class StateReader {
     const char first = s_.peek();
     if (first == '[') return broke("not an object");
     if (first != '{') return false;
-    if (!object(kStateKeys, place_.key,
-                [&](std::size_t field, char c) INLINE { return stateField(field, c); }))
+    if (!object<kStateKeys>(place_.key,
+                            [&](std::size_t field, char c) INLINE { return stateField(field, c); }))
       return false;
     return s_.atEnd();
   }
@@ -125,7 +128,7 @@ class StateReader {
     songs.reserve(expectedCount(s_.left(), 100, 30));
     const bool ok = array(songs, c, [&](Song& song, char c) INLINE {
       if (c != '{') return broke("not an object");
-      return object(kSongKeys, place_.field, [&](std::size_t field, char c) INLINE {
+      return object<kSongKeys>(place_.field, [&](std::size_t field, char c) INLINE {
         switch (field) {
           case 0:
             return text(song.path, c);
@@ -156,7 +159,7 @@ class StateReader {
     const bool ok = array(uploads, c, [&](Upload& upload, char c) INLINE {
       if (c != '{') return broke("not an object");
       UploadIndex::Builder::Seen seen;
-      const bool read = object(kUploadKeys, place_.field, [&](std::size_t field, char c) INLINE {
+      const bool read = object<kUploadKeys>(place_.field, [&](std::size_t field, char c) INLINE {
         switch (field) {
           case 0:
             return path(upload.file, c, seen);
@@ -190,22 +193,33 @@ class StateReader {
   // writer writes them, in its order and without white space, each with
   // the comma before it; at the first that comes otherwise, any key in any
   // order is read as a string.  `at` names the field being read.
-  template <std::size_t N, class ReadField>
-  INLINE bool object(const std::array<Key, N>& keys, const Key*& at, ReadField&& readField) {
+  template <const auto& Keys, class ReadField>
+  INLINE bool object(const Key*& at, ReadField&& readField) {
+    constexpr std::size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(Keys)>>;
     static_assert(N <= 32);
+    const auto& keys = Keys;
     s_.consume('{');
     std::uint32_t seen = 0;
     std::size_t next = 0;
-    // The run of keys as the writer writes them.
-    if (s_.literalKey(keys[0].quoted)) {
-      do {
-        seen |= 1u << next;
-        at = &keys[next];
+    // The run of keys as the writer writes them, a step per key made for
+    // that key: its text, whether it is required, and which field it fills
+    // are all known where the step is compiled.
+    bool ok = true;
+    [&]<std::size_t... F>(std::index_sequence<F...>) INLINE {
+      (void)(... && [&]() INLINE {
+        if (!s_.literalKey(F == 0 ? Keys[F].quoted : Keys[F].next)) return false;
+        seen |= 1u << F;
+        next = F + 1;
+        at = &Keys[F];
         const char c = s_.peek();
-        if (keys[next].required && c == 'n') return broke("null");
-        if (!readField(next, c)) return false;
-      } while (++next < N && s_.literalKey(keys[next].next));
+        if constexpr (Keys[F].required) {
+          if (c == 'n') return ok = broke("null");
+        }
+        return ok = readField(F, c);
+      }());
     }
+    (std::make_index_sequence<N>{});
+    if (!ok) return false;
     // Any other keys, in any order.
     for (bool first = seen == 0;; first = false) {
       if (s_.consume('}')) break;

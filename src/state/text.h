@@ -38,7 +38,7 @@ class Text {
   Text(const Text& other) noexcept;
   Text(Text&& other) noexcept;
   Text& operator=(const Text& other) noexcept;
-  Text& operator=(Text&& other) noexcept {
+  __attribute__((always_inline)) Text& operator=(Text&& other) noexcept {
     if (this != &other) {
       release();
       data_ = other.data_;

@@ -2,9 +2,11 @@
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -70,10 +72,8 @@ bool isCharacterBoundary(std::string_view composed, std::size_t offset) {
 
 // Whether a character has no canonical decomposition: it stays itself in
 // the decomposed form.
-bool undecomposable(const icu::Normalizer2& n, UChar32 c) {
-  if (c < 0xC0) return true;
-  icu::UnicodeString decomposition;
-  return !n.getRawDecomposition(c, decomposition);
+bool undecomposable(UChar32 c) {
+  return c < 0xC0 || u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) != U_DT_CANONICAL;
 }
 
 void appendUtf8(std::string& out, UChar32 c) {
@@ -92,6 +92,48 @@ void appendUtf8(std::string& out, UChar32 c) {
 // in other ways, bytes that are not UTF-8): the full normalisation decides
 // those.  The text itself when nothing composes, else `scratch`.  Runs of
 // ASCII, most of a path, are passed over eight bytes at a time.
+// What composition may make of a character from U+0300 up, looked up in
+// ICU once and then kept: file names repeat the few characters of their
+// languages, and ICU's lookups are most of the cost of a name.
+enum class Role : std::uint8_t {
+  starter,  // stays as it is and never combines with what stands before it
+  mark,     // a combining mark without a decomposition of its own
+  other,    // anything else: the full normalisation decides
+};
+
+Role roleOf(const icu::Normalizer2& n, UChar32 c) {
+  struct Known {
+    UChar32 c = -1;
+    Role role = Role::other;
+  };
+  thread_local std::array<Known, 256> known;
+  Known& slot = known[static_cast<std::uint32_t>(c) & 255];
+  if (slot.c != c) {
+    slot.c = c;
+    if (n.hasBoundaryBefore(c) && undecomposable(c)) {
+      slot.role = Role::starter;
+    } else if (n.getCombiningClass(c) != 0 && undecomposable(c)) {
+      slot.role = Role::mark;
+    } else {
+      slot.role = Role::other;
+    }
+  }
+  return slot.role;
+}
+
+// The composite of a starter and a mark, or a negative number; pairs are
+// kept as characters are.
+UChar32 composite(const icu::Normalizer2& n, UChar32 base, UChar32 mark) {
+  struct Known {
+    UChar32 base = -1, mark = -1, composite = -1;
+  };
+  thread_local std::array<Known, 64> known;
+  Known& slot =
+      known[(static_cast<std::uint32_t>(base) * 31 + static_cast<std::uint32_t>(mark)) & 63];
+  if (slot.base != base || slot.mark != mark) slot = {base, mark, n.composePair(base, mark)};
+  return slot.composite;
+}
+
 std::optional<std::string_view> composeSimple(std::string_view text, std::string& scratch) {
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
   const icu::Normalizer2& n = composer();
@@ -116,23 +158,21 @@ std::optional<std::string_view> composeSimple(std::string_view text, std::string
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) return std::nullopt;
-    if (c < 0x300 || (n.hasBoundaryBefore(c) && undecomposable(n, c))) {
+    const Role role = c < 0x300 ? Role::starter : roleOf(n, c);
+    if (role == Role::starter) {
       baseAt = at;
       base = c;
       continue;
     }
     // A mark right after a starter that stays as it is; a mark after it
     // would find no starter before it, and end this.
-    if (baseAt < 0 || n.getCombiningClass(c) == 0 || !undecomposable(n, c) ||
-        !undecomposable(n, base)) {
-      return std::nullopt;
-    }
-    const UChar32 composite = n.composePair(base, c);
-    if (composite >= 0) {
+    if (role != Role::mark || baseAt < 0 || !undecomposable(base)) return std::nullopt;
+    const UChar32 made = composite(n, base, c);
+    if (made >= 0) {
       if (!composed) scratch.clear();
       composed = true;
       scratch.append(text.data() + copied, static_cast<std::size_t>(baseAt - copied));
-      appendUtf8(scratch, composite);
+      appendUtf8(scratch, made);
       copied = i;
     }
     baseAt = -1;
