@@ -390,22 +390,36 @@ class Scanner {
     return true;
   }
 
+#if defined(__SSE2__)
+  // The bytes of the 16 at `p` that end a string's plain run (a quote, a
+  // backslash, a control character), and those beyond ASCII, as bits.
+  OV_JSON_INLINE static unsigned stops(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_set1_epi8(0x1F);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+        _mm_cmpeq_epi8(_mm_max_epu8(v, control), control))));
+  }
+  OV_JSON_INLINE static unsigned highs(const char* p) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  }
+  OV_JSON_INLINE static unsigned equal(const char* p, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(c))));
+  }
+#endif
+
   // The first byte from `p` on that ends a string's plain run: a quote, a
   // backslash or a control character (the zeros after the document are
   // one).  `nonAscii` is set to the first byte beyond ASCII before it, if
   // any.
   OV_JSON_INLINE static const char* scanString(const char* p, const char*& nonAscii) {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
+    // Thirty-two bytes a step, as two halves whose bits are joined.
     for (;;) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i stops =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                       _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
-      const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
-      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const unsigned stop = stops(p) | (stops(p + 16) << 16);
+      const unsigned high = highs(p) | (highs(p + 16) << 16);
       if (stop) {
         const unsigned at = static_cast<unsigned>(std::countr_zero(stop));
         const unsigned before = high & ((1u << at) - 1);
@@ -413,7 +427,7 @@ class Scanner {
         return p + at;
       }
       if (high && !nonAscii) nonAscii = p + std::countr_zero(high);
-      p += 16;
+      p += 32;
     }
 #else
     for (;; ++p) {
@@ -431,34 +445,23 @@ class Scanner {
                                              StringInfo& info) {
 #if defined(__SSE2__)
     const char* const start = p;
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
-    const __m128i slash = _mm_set1_epi8('/');
-    const __m128i dot = _mm_set1_epi8('.');
-    unsigned carried = 0;  // a "/" ended the last chunk
+    unsigned carried = 0;  // a "/" ended the last step
     for (;;) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i stops =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                       _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
-      const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
-      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-      // Only the bytes before the chunk's first stop belong to the string.
-      const unsigned inside = stop ? (1u << std::countr_zero(stop)) - 1 : 0xFFFFu;
-      const unsigned slashes =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash))) & inside;
-      const unsigned dots =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dot))) & inside;
+      const unsigned stop = stops(p) | (stops(p + 16) << 16);
+      const unsigned high = highs(p) | (highs(p + 16) << 16);
+      // Only the bytes before the step's first stop belong to the string.
+      const unsigned inside = stop ? (1u << std::countr_zero(stop)) - 1 : ~0u;
+      const unsigned slashes = (equal(p, '/') | (equal(p + 16, '/') << 16)) & inside;
+      const unsigned dots = (equal(p, '.') | (equal(p + 16, '.') << 16)) & inside;
       if (((slashes << 1) | carried) & (slashes | dots)) info.slashBeforeDot = true;
       if (slashes) {
         info.lastSlash = static_cast<std::size_t>(p - start) + 31 -
                          static_cast<std::size_t>(std::countl_zero(slashes));
       }
-      carried = (slashes >> 15) & 1;
+      carried = slashes >> 31;
       if (high & inside && !nonAscii) nonAscii = p + std::countr_zero(high & inside);
       if (stop) return p + std::countr_zero(stop);
-      p += 16;
+      p += 32;
     }
 #else
     const char* const stop = scanString(p, nonAscii);
