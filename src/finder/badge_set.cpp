@@ -121,6 +121,7 @@ BadgeChange badgeChange(const SharedState& state, const std::vector<FileUrl>& sh
   BadgeChange change{std::move(reuse), {}, {}};
   change.next.clear();
   std::vector<std::string_view> paths;
+  paths.reserve(before.size() + before.size() / 4);
   state.derived<UploadIndex>().confirmedIn(state.uploads, shown, paths);
   std::vector<std::pair<std::string_view, std::size_t>> files;
   files.reserve(paths.size());

@@ -103,8 +103,16 @@ struct SharedState {
   explicit SharedState(std::shared_ptr<platform::Arena> arena);
 
   /// Keeps `bytes` alive with this state and its copies: the texts read
-  /// from a state file view them.
-  void hold(std::shared_ptr<const void> bytes) { storage_ = std::move(bytes); }
+  /// from a state file view them.  Every text of the records then views
+  /// them or the arena, and owns nothing: the records are let go with the
+  /// arena, unread, rather than destroyed one by one (a state of 200,000
+  /// uploads would read all their pages again, cold, on its way out, on
+  /// the worker that is about to load the next one).  A text of its own
+  /// given to a record of such a state is therefore never freed.
+  void hold(std::shared_ptr<const void> bytes) {
+    storage_ = std::move(bytes);
+    borrowing_ = true;
+  }
 
   /// Where this state's lists live: its arena, or the heap for a state
   /// built by hand.  Derived data may use it too.
@@ -145,6 +153,7 @@ struct SharedState {
   };
   std::shared_ptr<platform::Arena> arena_;  // outlives the lists in it
   std::shared_ptr<const void> storage_;
+  bool borrowing_ = false;  // the records own nothing (see `hold`)
   std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
 };
 

@@ -154,6 +154,16 @@ UploadIndex::UploadIndex(std::pmr::memory_resource* memory)
       odd_(memory),
       owned_(memory) {}
 
+std::string_view UploadIndex::own(std::string_view text) {
+  if (owned_.empty() || owned_.back().capacity() - owned_.back().size() < text.size()) {
+    owned_.emplace_back().reserve(std::max(std::size_t{64} << 10, text.size()));
+  }
+  auto& chunk = owned_.back();
+  const std::size_t at = chunk.size();
+  chunk.insert(chunk.end(), text.begin(), text.end());
+  return {chunk.data() + at, text.size()};
+}
+
 UploadIndex::Builder::Builder(std::pmr::memory_resource* memory, std::size_t expected)
     : index_(new UploadIndex(memory)) {
   index_->entries_.reserve(expected);
@@ -192,7 +202,7 @@ void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
   if (!seen.ascii) {
     key = platform::text::nfc(path, scratch_);
     composed = key.data() != path.data();
-    if (composed) key = x.owned_.emplace_back(key);
+    if (composed) key = x.own(key);
   }
   // The hash of the key passes through its folder on the way, which for a
   // path that composes as it stands is the folder of the upload.
@@ -203,7 +213,8 @@ void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
   if (folder) ofFolder = composed ? folderHash(path.substr(0, folder)) : hasher.value();
   hasher.absorb(key.substr(split));
   x.entries_.push_back({key, static_cast<std::uint32_t>(hasher.value()), none, 0,
-                        static_cast<std::uint8_t>((stale ? kStale : 0) | (folder ? 0 : kOdd))});
+                        static_cast<std::uint8_t>((stale ? kStale : 0) | (folder ? 0 : kOdd) |
+                                                  (composed ? kComposed : 0))});
   // A path not in standard form is never found by its stored folder.
   x.folderTags_.push_back(folder ? static_cast<std::uint32_t>(ofFolder) : 0);
 }
@@ -239,16 +250,24 @@ UploadIndex UploadIndex::Builder::finish() {
     }
     x.place(entry);
   }
+  // Then each entry learns whether a lookup of its path confirms it, while
+  // the table is still in the cache, so that the badges of a folder need
+  // not visit the table again.
+  for (std::size_t entry = 0; entry < count; ++entry) {
+    if (entry + kAhead < count) {
+      __builtin_prefetch(&x.slots_[static_cast<std::size_t>(x.entries_[entry + kAhead].slot)]);
+    }
+    Entry& e = x.entries_[entry];
+    if (x.slots_[static_cast<std::size_t>(e.slot)].lastFresh != none) e.flags |= kConfirmed;
+  }
   // Entries whose stored path is not in standard form take the long way,
   // now that every entry is in: their standardised URL is looked up as a
   // badge request would look it up.
   for (const auto& [entry, file] : odd_) {
     const FileUrl url = FileUrl::fromPath(file).standardized();
     const bool confirmed = x.find(platform::text::nfc(url.pathView(), scratch_)).lastFresh != none;
-    const std::string_view folder =
-        x.owned_.emplace_back(folderKey(url.deletingLastPathComponent()));
-    x.odd_.push_back(
-        {folderHash(folder), folder, x.owned_.emplace_back(url.decodedPath()), confirmed});
+    const std::string_view folder = x.own(folderKey(url.deletingLastPathComponent()));
+    x.odd_.push_back({folderHash(folder), folder, x.own(url.decodedPath()), confirmed});
   }
   return std::move(x);
 }
@@ -257,72 +276,60 @@ void UploadIndex::confirmedIn(const std::pmr::vector<Upload>& uploads,
                               const std::vector<FileUrl>& folders,
                               std::vector<std::string_view>& out) const {
   if (folders.empty() || entries_.empty()) return;
-  // The folders asked for, by hash, in a table a few times their number so
-  // that the pass over every upload's folder hash mostly finds a free slot.
+  // The folders asked for, with the low half of their hashes in a bitmap by
+  // its low 16 bits: the pass over every upload's folder tag mostly finds
+  // a bit that is not set, and goes on without a branch it could mispredict.
   struct Wanted {
-    std::uint64_t hash;
+    std::uint32_t tag;
     std::string key;
   };
   std::vector<Wanted> wanted;
+  std::vector<std::uint64_t> bits(std::size_t{1} << 10, 0);
   for (const FileUrl& folder : folders) {
     std::string key = folderKey(folder);
-    const std::uint64_t hash = folderHash(key);
-    wanted.push_back({hash, std::move(key)});
+    const auto tag = static_cast<std::uint32_t>(folderHash(key));
+    bits[(tag & 0xFFFF) >> 6] |= std::uint64_t{1} << (tag & 63);
+    wanted.push_back({tag, std::move(key)});
   }
-  std::size_t size = 16;
-  while (size < 4 * wanted.size()) size *= 2;
-  std::vector<std::int32_t> table(size, none);
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    std::size_t at = wanted[i].hash & (size - 1);
-    while (table[at] != none) at = (at + 1) & (size - 1);
-    table[at] = static_cast<std::int32_t>(i);
-  }
-  const auto isWanted = [&](std::uint64_t hash, std::string_view folder) {
-    for (std::size_t at = hash & (size - 1); table[at] != none; at = (at + 1) & (size - 1)) {
-      const Wanted& w = wanted[static_cast<std::size_t>(table[at])];
-      if (w.hash == hash && w.key == folder) return true;
-    }
-    return false;
-  };
-  // The entries whose folder's hash, as far as it is kept, is asked for,
-  // from one pass over a compact array, with the folders it may be.
-  std::vector<std::uint32_t> tagged(size, 0);
-  for (std::size_t at = 0; at < size; ++at) {
-    if (table[at] != none) tagged[at] = static_cast<std::uint32_t>(wanted[table[at]].hash);
-  }
-  std::vector<std::uint32_t> candidates;
+  // The entries whose folder may be one of them, with the one it may be.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> candidates;
+  candidates.reserve(folderTags_.size() / 8);
   for (std::size_t entry = 0; entry < folderTags_.size(); ++entry) {
     const std::uint32_t tag = folderTags_[entry];
-    for (std::size_t at = tag & (size - 1); table[at] != none; at = (at + 1) & (size - 1)) {
-      if (tagged[at] == tag) {
-        candidates.push_back(static_cast<std::uint32_t>(entry));
-        break;
+    if (!((bits[(tag & 0xFFFF) >> 6] >> (tag & 63)) & 1)) continue;
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+      if (wanted[w].tag == tag) {
+        candidates.emplace_back(static_cast<std::uint32_t>(entry), static_cast<std::uint32_t>(w));
       }
     }
   }
-  // Their records, entries, paths and slots lie all over the state: each is
-  // asked for well before it is read, the path and the slot once the record
-  // and the entry that lead to them are there.
-  constexpr std::size_t kFar = 48, kNear = 24;
+  // Their entries and paths lie all over the state: each is asked for well
+  // before it is read, the path once the entry that leads to it is there.
+  // A file is in the folder when its path begins with the folder's and has
+  // no "/" after that.
+  constexpr std::size_t kFar = 32, kNear = 16;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (i + kFar < candidates.size()) {
-      const std::size_t far = candidates[i + kFar];
-      __builtin_prefetch(&uploads[far].file);
-      __builtin_prefetch(&entries_[far]);
-    }
+    if (i + kFar < candidates.size()) __builtin_prefetch(&entries_[candidates[i + kFar].first]);
     if (i + kNear < candidates.size()) {
-      const std::size_t near = candidates[i + kNear];
-      __builtin_prefetch(uploads[near].file.data());
-      __builtin_prefetch(&slots_[static_cast<std::size_t>(entries_[near].slot)]);
+      const Entry& near = entries_[candidates[i + kNear].first];
+      __builtin_prefetch(near.flags & kComposed ? uploads[candidates[i + kNear].first].file.data()
+                                                : near.key.data());
     }
-    const std::size_t entry = candidates[i];
-    if ((entries_[entry].flags & kOdd) || !confirmed(entry)) continue;
-    const std::string_view path = uploads[entry].file.view();
-    const std::size_t folder = folderLength(path);
-    if (isWanted(folderHash(path.substr(0, folder)), path.substr(0, folder))) out.push_back(path);
+    const auto [entry, w] = candidates[i];
+    const Entry& e = entries_[entry];
+    if ((e.flags & (kOdd | kConfirmed)) != kConfirmed) continue;
+    const std::string_view path = e.flags & kComposed ? uploads[entry].file.view() : e.key;
+    const std::string_view folder = wanted[w].key;
+    if (path.size() > folder.size() && path.starts_with(folder) &&
+        path.find('/', folder.size()) == std::string_view::npos) {
+      out.push_back(path);
+    }
   }
   for (const Odd& odd : odd_) {
-    if (odd.confirmed && isWanted(odd.folderHash, odd.folder)) out.push_back(odd.path);
+    if (!odd.confirmed) continue;
+    for (const Wanted& w : wanted) {
+      if (w.key == odd.folder) out.push_back(odd.path);
+    }
   }
 }
 

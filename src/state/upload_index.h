@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -109,15 +108,16 @@ class UploadIndex {
   };
 
   static constexpr std::uint8_t kStale = 1;
-  static constexpr std::uint8_t kOdd = 2;
+  static constexpr std::uint8_t kOdd = 2;        // its stored path is not in standard form
+  static constexpr std::uint8_t kComposed = 4;   // its key is not its stored path
+  static constexpr std::uint8_t kConfirmed = 8;  // a lookup of its path finds an entry not stale
 
   std::size_t home(std::uint32_t tag) const { return tag & mask_; }
+  // A copy of a text that is not the state's own (a composed path, one
+  // standardised), in the state's memory, where it needs no freeing.
+  std::string_view own(std::string_view text);
   // Puts an entry in the table of paths, after the entries before it.
   void place(std::size_t entry);
-  // Whether a lookup of the path of `entry` finds an entry that is not stale.
-  bool confirmed(std::size_t entry) const {
-    return slots_[static_cast<std::size_t>(entries_[entry].slot)].lastFresh != none;
-  }
 
   // What the index keeps of each upload, in one array: what a lookup, the
   // building of the table and the badges of a folder each read of it lies
@@ -138,7 +138,9 @@ class UploadIndex {
   // all of them to find the files of some folders.
   std::pmr::vector<std::uint32_t> folderTags_;
   std::pmr::vector<Odd> odd_;
-  std::pmr::deque<std::pmr::string> owned_;  // texts that are not the state's own
+  // Texts that are not the state's own, in chunks that are never grown
+  // once made, so that a text stays where it was put.
+  std::pmr::vector<std::pmr::vector<char>> owned_;
 };
 
 }  // namespace ov
