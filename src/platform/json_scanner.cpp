@@ -2,11 +2,8 @@
 // UTF-8 beyond ASCII, numbers, and values read only to be skipped.
 #include "platform/json_scanner.h"
 
-#include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "platform/text.h"
 
@@ -84,33 +81,9 @@ struct Lexed {
   std::int64_t power = 0;  // the value is digits * 10^power when exact
 };
 
-// Eight digits at once, when the next eight bytes are all digits: the
-// bytes as one little-endian word, combined in pairs, then fours.
-bool eightDigits(const char* p, std::uint64_t& value) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
-      0x3333333333333333u) {
-    return false;
-  }
-  v -= 0x3030303030303030u;
-  v = (v * 10) + (v >> 8);
-  v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-       (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-      32;
-  value = v;
-  return true;
-}
-
 // The run of digits at `p`, added to `value` (which wraps beyond 19 digits:
 // the caller counts them); where the run ends.
 const char* digitsRun(const char* p, std::uint64_t& value) {
-  std::uint64_t eight;
-  while (eightDigits(p, eight)) {
-    value = value * 100000000 + eight;
-    p += 8;
-  }
   for (; isDigit(*p); ++p) value = value * 10 + static_cast<std::uint64_t>(*p - '0');
   return p;
 }

@@ -55,7 +55,6 @@ class Bytes {
   std::size_t size_ = 0;
 };
 
-/// What a string held besides plain ASCII characters.
 /// What a string held besides plain ASCII characters; and for a string read
 /// as a path, where its "/"s are, found on the same pass.
 struct StringInfo {
@@ -117,9 +116,11 @@ class Literal {
 /// are not JSON, as failure (false); the scanner then stands somewhere
 /// inside the token, and the document is not to be read further.
 ///
-/// The rules are those of JSON (RFC 8259) with nothing added or left out:
-/// UTF-8 only, escapes and surrogate pairs checked, numbers as the grammar
-/// writes them and within the range of a double.  The zeros after the
+/// The rules are those of JSON (RFC 8259) with nothing added: UTF-8 only,
+/// escapes and surrogate pairs checked, numbers as the grammar writes them.
+/// Two limits of the reader this one replaced stay, so that a file is taken
+/// or refused as before: a number must lie within the range of a double,
+/// and its exponent be written in at most 19 digits.  The zeros after the
 /// document stop every scan, so that no step needs to test for the end.
 class Scanner {
  public:
@@ -281,8 +282,7 @@ class Scanner {
   // it within the next 16 bytes or so; followed by what may follow a number.
   struct Plain {
     const char* end;
-    std::uint64_t digits = 0;  // all of them, point left out
-    unsigned count = 0;        // digits written
+    std::uint64_t digits = 0;  // all of them, point left out: fewer than 10^15
     unsigned fraction = 0;     // of them after the point
     bool negative;
   };
@@ -303,7 +303,6 @@ class Scanner {
     if (run == 0 || ((x & 0xFF) == 0 && run > 1)) return false;
     if (run == 8) {
       n.digits = digitsValue(x, 8);
-      n.count = 8;
       p += 8;
       x = load(p) ^ kZeros;
       run = digitCount(x);
@@ -325,7 +324,6 @@ class Scanner {
     }
     p += run;
     if (digits) n.digits = n.digits * kScale[digits] + digitsValue(part, digits);
-    n.count += digits;
     n.end = p;
     return endsNumber(*p);
   }
