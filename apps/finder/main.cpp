@@ -5,7 +5,9 @@
 #include <gio/gio.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "common/output.h"
 #include "finder/finder_sync.h"
@@ -23,13 +25,45 @@ using ov::platform::json::Writer;
 // 2 MB), and a bound on what one line can cost.
 constexpr std::size_t kLineLimit = std::size_t{16} << 20;
 
+// Input stops being read while the messages waiting for a load hold more
+// than this, and is read again once they are down to half: a driver that
+// writes faster than loads end then waits on its pipe, instead of the queue
+// growing with whatever it writes.
+constexpr std::size_t kWaitingLimit = std::size_t{8} << 20;
+
 struct Host {
   ov::apps::HostController controller;
   std::unique_ptr<ov::FinderSync> finder;
   GMainLoop* loop = nullptr;
+  GIOChannel* channel = nullptr;
   ov::apps::LineReader input{kLineLimit};
   std::uint64_t line = 0;
+  std::size_t waitingBytes = 0;  // of the messages given and not yet run
+  bool paused = false;
 };
+
+gboolean onInput(GIOChannel* channel, GIOCondition, gpointer data);
+
+void watchInput(Host& host) {
+  g_io_add_watch(host.channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput,
+                 &host);
+}
+
+// Gives a message's call to the extension object, counting its text until
+// it has run.
+void give(Host& host, std::size_t bytes, std::function<void()> call, ov::FinderSync::Needs needs) {
+  host.waitingBytes += bytes;
+  host.finder->whenReady(
+      [&host, bytes, call = std::move(call)] {
+        host.waitingBytes -= bytes;
+        call();
+        if (host.paused && host.waitingBytes <= kWaitingLimit / 2) {
+          host.paused = false;
+          watchInput(host);
+        }
+      },
+      needs);
+}
 
 // A folder reported by the host is a folder even when its URL lacks the
 // trailing "/", as the file manager's own URLs for folders never do.
@@ -65,33 +99,35 @@ void handle(Host& host, std::string_view text) {
   }
   using Needs = ov::FinderSync::Needs;
   ov::FinderSync& finder = *host.finder;
+  const std::size_t bytes = text.size();
   std::visit(
       [&](auto& m) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, ov::apps::Ping>) {
           ov::apps::emitNow("{\"event\":\"pong\"}");
         } else if constexpr (std::is_same_v<M, ov::apps::Begin>) {
-          finder.whenReady(
-              [&finder, url = asFolder(m.url)] { finder.beginObservingDirectory(url); },
-              Needs::order);
+          give(host, bytes, [&finder, url = asFolder(m.url)] { finder.beginObservingDirectory(url); },
+               Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::End>) {
-          finder.whenReady([&finder, url = asFolder(m.url)] { finder.endObservingDirectory(url); },
-                           Needs::order);
+          give(host, bytes, [&finder, url = asFolder(m.url)] { finder.endObservingDirectory(url); },
+               Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::Badge>) {
-          finder.whenReady([&finder, url = m.url] { finder.requestBadgeIdentifier(url); },
-                           Needs::state);
+          give(host, bytes, [&finder, url = m.url] { finder.requestBadgeIdentifier(url); },
+               Needs::state);
         } else if constexpr (std::is_same_v<M, ov::apps::MenuRequest>) {
-          finder.whenReady(
+          give(
+              host, bytes,
               [&host, &finder, kind = m.kind, selection = std::move(m.selection)]() mutable {
                 host.controller.selection = std::move(selection);
                 answerMenu(finder.menu(kind));
               },
-              m.kind == 0 ? Needs::state : Needs::order);
+              m.kind == 0 ? Needs::menus : Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::Run>) {
-          finder.whenReady([&finder, tag = m.tag] { finder.run(tag); }, Needs::order);
+          give(host, bytes, [&finder, tag = m.tag] { finder.run(tag); }, Needs::order);
         } else if constexpr (std::is_same_v<M, ov::apps::Sync>) {
           // Calls run in order, so everything before this one has run.
-          finder.whenReady(
+          give(
+              host, bytes,
               [id = m.idJson] { ov::apps::emitNow("{\"event\":\"synced\",\"id\":" + id + "}"); },
               Needs::order);
         }
@@ -116,6 +152,10 @@ gboolean onInput(GIOChannel* channel, GIOCondition, gpointer data) {
   if (status == G_IO_STATUS_NORMAL) {
     host.input.feed({buffer, length});
     while (auto line = host.input.next()) take(host, *line);
+    if (host.waitingBytes > kWaitingLimit) {
+      host.paused = true;
+      return G_SOURCE_REMOVE;
+    }
     return G_SOURCE_CONTINUE;
   }
   if (auto line = host.input.finish()) take(host, *line);
@@ -128,7 +168,22 @@ gboolean onInput(GIOChannel* channel, GIOCondition, gpointer data) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    // The synopsis of the manual page.
+    std::fputs(
+        "usage: orvalune-finder\n"
+        "       orvalune-finder --help\n"
+        "Messages as JSON lines on standard input; calls and answers as JSON lines\n"
+        "on standard output.  See orvalune-finder(1).\n",
+        stdout);
+    return 0;
+  }
+  if (argc > 1) {
+    ov::apps::complain("orvalune-finder", std::string("unknown argument ") + argv[1] +
+                                              " (orvalune-finder --help)");
+    return 2;
+  }
   Host host;
   host.loop = g_main_loop_new(nullptr, FALSE);
   ov::apps::ReportingWorkspace workspace;
@@ -138,17 +193,20 @@ int main() {
   ov::platform::Installed<ov::platform::NotificationCenter> installedCenter(center);
 
   host.finder = std::make_unique<ov::FinderSync>();
-  ov::apps::emitNow("{\"event\":\"ready\"}");
+  // Ready once the first state is in: a driver then finds the badge
+  // registered.  The loop runs meanwhile and answers pings.
+  host.finder->whenReady([] { ov::apps::emitNow("{\"event\":\"ready\"}"); },
+                         ov::FinderSync::Needs::state);
 
-  GIOChannel* input = g_io_channel_unix_new(0);
+  host.channel = g_io_channel_unix_new(0);
   // Bytes as they come, one read per wake-up: the line reader cuts them, as
   // GLib's own lines end at more than "\n".  JSON checks UTF-8.
-  g_io_channel_set_encoding(input, nullptr, nullptr);
-  g_io_channel_set_buffered(input, FALSE);
-  g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput, &host);
+  g_io_channel_set_encoding(host.channel, nullptr, nullptr);
+  g_io_channel_set_buffered(host.channel, FALSE);
+  watchInput(host);
   g_main_loop_run(host.loop);
 
-  g_io_channel_unref(input);
+  g_io_channel_unref(host.channel);
   host.finder.reset();
   g_main_loop_unref(host.loop);
   return 0;

@@ -1,7 +1,8 @@
 #include "nautilus/shown_folders.h"
 
-#include <string>
-#include <vector>
+#include <gtk/gtk.h>
+
+#include "host/open_locations.h"
 
 namespace ov::apps {
 namespace {
@@ -12,7 +13,7 @@ constexpr const char* kProperty = "OpenWindowsWithLocations";
 
 }  // namespace
 
-ShownFolders::ShownFolders(std::function<void(const FolderChanges&)> changed)
+ShownFolders::ShownFolders(std::function<void(std::set<platform::FileUrl>)> changed)
     : changed_(std::move(changed)) {
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus_) return;
@@ -23,10 +24,19 @@ ShownFolders::ShownFolders(std::function<void(const FolderChanges&)> changed)
       bus_, self, "org.freedesktop.DBus.Properties", "PropertiesChanged", kPath, kInterface,
       G_DBUS_SIGNAL_FLAGS_NONE, &ShownFolders::onPropertiesChanged, this, nullptr);
   cancellable_ = g_cancellable_new();
+  // Nautilus leaves a closed window in the property until another window
+  // opens or moves: the windows themselves say when one goes.
+  if (GApplication* application = g_application_get_default(); GTK_IS_APPLICATION(application)) {
+    application_ = G_OBJECT(g_object_ref(application));
+    removed_ = g_signal_connect(application_, "window-removed",
+                                G_CALLBACK(&ShownFolders::onWindowRemoved), this);
+  }
   read();
 }
 
 ShownFolders::~ShownFolders() {
+  if (removed_) g_signal_handler_disconnect(application_, removed_);
+  if (application_) g_object_unref(application_);
   if (cancellable_) {
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
@@ -81,7 +91,7 @@ void ShownFolders::onPropertiesChanged(GDBusConnection*, const char*, const char
 
 void ShownFolders::update(GVariant* windows) {
   if (!g_variant_is_of_type(windows, G_VARIANT_TYPE("a{sas}"))) return;
-  std::vector<std::string> locations;
+  windows_.clear();
   GVariantIter iter;
   g_variant_iter_init(&iter, windows);
   const char* window = nullptr;
@@ -89,13 +99,30 @@ void ShownFolders::update(GVariant* windows) {
   while (g_variant_iter_loop(&iter, "{&s@as}", &window, &tabs)) {
     gsize count = 0;
     const char** uris = g_variant_get_strv(tabs, &count);
-    locations.insert(locations.end(), uris, uris + count);
+    windows_[window].assign(uris, uris + count);
     g_free(uris);
   }
-  auto shown = shownFolders(locations);
-  auto changes = folderChanges(shown_, shown);
-  shown_ = std::move(shown);
-  if (!changes.ended.empty() || !changes.begun.empty()) changed_(changes);
+  follow();
+}
+
+void ShownFolders::onWindowRemoved(GObject* application, GObject* window, gpointer data) {
+  if (!GTK_IS_APPLICATION_WINDOW(window)) return;
+  auto& self = *static_cast<ShownFolders*>(data);
+  // The window's object path, as the property names it.
+  const char* base = g_application_get_dbus_object_path(G_APPLICATION(application));
+  if (!base) return;
+  const std::string path =
+      std::string(base) + "/window/" +
+      std::to_string(gtk_application_window_get_id(GTK_APPLICATION_WINDOW(window)));
+  if (self.windows_.erase(path)) self.follow();
+}
+
+void ShownFolders::follow() {
+  std::vector<std::string> locations;
+  for (const auto& [window, tabs] : windows_) {
+    locations.insert(locations.end(), tabs.begin(), tabs.end());
+  }
+  changed_(host::shownFolders(locations));
 }
 
 }  // namespace ov::apps

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "floors/json_walk.h"
@@ -138,6 +139,10 @@ double maxDelay(const std::vector<double>& delays) {
   return delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end());
 }
 
+// Menus asked for each change: one right after the notification, the rest
+// once it is through; over the changes of a run, some forty.
+constexpr int kMenusPerChange = 10;
+
 struct Cycle {
   double floor = 0;  // ms: the floor of the state file of this change
   std::size_t lines = 0;
@@ -154,15 +159,48 @@ struct Cycle {
 // What answering one ping costs the host's main thread, in milliseconds.
 double pingCost = 0;
 
+// A menu for the selected file, as a file manager asks for one when the
+// user right-clicks.
+std::string menuLine(const synth::Account& account) {
+  platform::json::Writer w;
+  w.beginObject();
+  w.key("msg");
+  w.string("menu");
+  w.key("kind");
+  w.integer(0);
+  w.key("selection");
+  w.beginArray();
+  w.string(platform::FileUrl::fromPath(account.selectedFile()).text());
+  w.endArray();
+  w.endObject();
+  return w.text();
+}
+
+// The badged files as the host's calls left them.
+void follow(std::set<std::string>& badged, const std::vector<BadgeCall>& calls) {
+  for (const auto& call : calls) {
+    if (call.id.empty()) {
+      badged.erase(call.url);
+    } else {
+      badged.insert(call.url);
+    }
+  }
+}
+
 // One change: the state file is already in place; the notification goes
 // out and the host's badge calls are read until there are as many as the
 // serial run gave, then checked against them.
-Cycle change(HostSession& host, const std::vector<BadgeCall>& expected, std::uint32_t index) {
+// A menu is asked right after the notification, as a user who right-clicks
+// just after a save does: it waits for the new state without holding the
+// loop.  More menus follow once the change is through.
+Cycle change(HostSession& host, const std::vector<BadgeCall>& expected, std::uint32_t index,
+             const std::string& menu) {
   host.takeDelays();
   Cycle cycle;
   const auto before = mainThreadTimes(host.pid());
   const auto posted = Clock::now();
   platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
+  host.send(menu);
   std::vector<BadgeCall> seen;
   Clock::time_point last = posted;
   while (seen.size() < expected.size()) {
@@ -197,8 +235,59 @@ Cycle change(HostSession& host, const std::vector<BadgeCall>& expected, std::uin
     cycle.mainWork = std::max(0.0, after->running - before->running - pings);
     cycle.mainWaiting = after->waiting - before->waiting;
   }
+  for (int i = 1; i < kMenusPerChange; ++i) host.send(menu);
+  if (!host.sync("menus-" + std::to_string(index), std::chrono::seconds(120))) {
+    fail("change " + std::to_string(index) + ": no answer to the menus");
+  }
   cycle.peakKiB = peakMemoryKiB(host.pid()).value_or(0);
   return cycle;
+}
+
+struct Stream {
+  std::size_t saves = 0;
+  double blocked = 0;  // ms: the longest a ping waited
+};
+
+// The companion saving four times a second, as it may while it uploads,
+// with a menu asked right after each save; the state variants are taken in
+// turn.  Ends when the host has followed the last save, whose badges must
+// be those of the serial run.
+Stream stream(HostSession& host, BenchHome& home, const std::string& menu,
+              std::set<std::string>& badged, const std::vector<std::set<std::string>>& serial) {
+  // Variant 0 is the start; the saves take the others in turn.
+  const auto variants = static_cast<std::uint32_t>(serial.size() - 1);
+  constexpr std::size_t kSaves = 12;
+  constexpr milliseconds kApart(250);
+  Stream out;
+  host.takeDelays();
+  auto next = Clock::now();
+  std::vector<BadgeCall> calls;
+  for (std::size_t i = 0; i < kSaves; ++i) {
+    home.install(static_cast<std::uint32_t>(1 + (i % variants)));
+    platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
+    host.send(menu);
+    next += kApart;
+    // The driver's pace; the host's lines are read meanwhile.
+    while (auto line = host.next(std::chrono::duration_cast<milliseconds>(
+               std::max(Clock::duration::zero(), next - Clock::now())))) {
+      if (line->badge) calls.push_back(*line->badge);
+    }
+    std::this_thread::sleep_until(next);
+  }
+  auto rest = host.sync("stream", std::chrono::seconds(120));
+  if (!rest) fail("the stream of saves: no answer to the sync");
+  for (const auto& line : *rest) {
+    if (line.badge) calls.push_back(*line.badge);
+  }
+  out.saves = kSaves;
+  out.blocked = maxDelay(host.takeDelays());
+  follow(badged, calls);
+  const auto& last = serial[1 + ((kSaves - 1) % variants)];
+  if (badged != last) {
+    fail("after the stream of saves the host's badges differ from the serial run's (" +
+         std::to_string(badged.size()) + " against " + std::to_string(last.size()) + ")");
+  }
+  return out;
 }
 
 void writeCycle(platform::json::Writer& w, const Cycle& cycle) {
@@ -274,16 +363,22 @@ int run(const Options& options) {
   if (idleBefore && idleAfter) {
     pingCost = (idleAfter->running - idleBefore->running) / static_cast<double>(idleDelays.size());
   }
+  const std::string menu = menuLine(account);
   std::vector<Cycle> cycles;
+  std::set<std::string> badged;
+  std::vector<std::set<std::string>> serialSets;
   for (std::uint32_t index = 0; index <= options.cycles; ++index) {
     double floor = 0;
     if (index) {
       home.install(index);
       floor = floorMilliseconds(home.stateFile().string());
     }
-    cycles.push_back(change(host, expected[index], index));
+    cycles.push_back(change(host, expected[index], index, menu));
     cycles.back().floor = floor;
+    follow(badged, expected[index]);
+    serialSets.push_back(badged);
   }
+  const Stream saves = stream(host, home, menu, badged, serialSets);
   // The figures stand even when the host fails as it ends; the failure is
   // reported after them.
   const auto status = host.finish();
@@ -291,7 +386,7 @@ int run(const Options& options) {
   // The first change badges every shown file from none, without a reload;
   // the saves after it are the figures.
   std::vector<double> notify;
-  double blocked = 0, floor = 1e300, mainWork = 0;
+  double blocked = saves.blocked, floor = 1e300, mainWork = 0;
   for (std::size_t i = 1; i < cycles.size(); ++i) {
     if (cycles[i].lines) notify.push_back(cycles[i].notifyToLastBadge);
     blocked = std::max(blocked, cycles[i].blocked);
@@ -324,6 +419,13 @@ int run(const Options& options) {
   w.number(notify.empty() ? 0 : notify[notify.size() / 2]);
   w.key("blocked_ms_max");
   w.number(blocked);
+  w.key("stream_saves");
+  w.integer(static_cast<std::int64_t>(saves.saves));
+  w.key("stream_blocked_ms");
+  w.number(saves.blocked);
+  w.key("menus");
+  w.integer(static_cast<std::int64_t>(cycles.size()) * kMenusPerChange +
+            static_cast<std::int64_t>(saves.saves));
   w.key("main_work_ms_max");
   w.number(mainWork);
   w.key("ping_cost_ms");
@@ -362,6 +464,8 @@ int run(const Options& options) {
     describe(cycles[i]);
     std::printf("; floor %.1f ms\n", cycles[i].floor);
   }
+  std::printf("  a stream of %zu saves, four a second, a menu after each: loop busy up to %.1f ms\n",
+              saves.saves, saves.blocked);
   std::printf(
       "  floor: simdjson parse and walk of the new file; idle: pings waited up to %.1f ms and "
       "cost %.3f ms each\n",

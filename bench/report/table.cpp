@@ -80,7 +80,9 @@ const std::vector<Row>& tableRows() {
        "simdjson DOM parse and walk of the new file", Quantity{"bench:BM_Changed/large#walk_ms", 1}},
       {"real program: change notification → last badge call ({host:badged} badged)", "ms", {"host:notify_to_last_badge_ms_min", 1},
        "simdjson DOM parse and walk, same file", Quantity{"host:floor_walk_ms", 1}, Goal::ratio, 1.3},
-      {"real program: longest main-loop stall during a save", "ms", {"host:blocked_ms_max", 1},
+      {"real program: longest main-loop stall during a save, a menu asked right after each", "ms", {"host:blocked_ms_max", 1},
+       "longest ping wait when idle", Quantity{"host:idle_ping_ms", 1}, Goal::atMost, 16},
+      {"… during a stream of {host:stream_saves} saves, four a second, a menu after each", "ms", {"host:stream_blocked_ms", 1},
        "longest ping wait when idle", Quantity{"host:idle_ping_ms", 1}, Goal::atMost, 16},
       {"… the main thread's own work during a save (CPU time, pings' share taken out)", "ms", {"host:main_work_ms_max", 1},
        "", none},
@@ -118,12 +120,65 @@ const std::vector<Row>& tableRows() {
        "", none},
       {"… thousands sharing its base name, first", "ms", {"bench:BM_MenuFirst/xlarge_samebase", kMs},
        "", none},
+      {"a folder shown or no longer shown, 20 other processes' lists beside this one's", "µs", {"bench:BM_Looking/others20", kUs},
+       "`tell` of a process alone, as before: its own folders' JSON written atomically", Quantity{"bench:BM_Looking/others20#alone_tell_us", 1}, Goal::ratio, 2},
+      {"… no other process", "µs", {"bench:BM_Looking/alone", kUs},
+       "`tell` of a process alone, as before", Quantity{"bench:BM_Looking/alone#alone_tell_us", 1}},
       {"`send()`", "µs", {"bench:BM_Send", kUs},
        "bare atomic write of the same bytes", Quantity{"bench:BM_Send#atomic_write_us", 1}, Goal::ratio, 1.2},
       {"peak memory of `orvalune-finder` after start-up", "MB", {"host:peak_startup_kib", kKiBToMB},
        "the state file", Quantity{"host:file_bytes", kBytesToMB}, Goal::ratio, 3},
-      {"peak memory of `orvalune-finder` after {host:cycles} changes", "MB", {"host:peak_after_kib", kKiBToMB},
+      {"peak memory of `orvalune-finder` after {host:cycles} changes and {host:menus} menus", "MB", {"host:peak_after_kib", kKiBToMB},
        "the state file", Quantity{"host:file_bytes", kBytesToMB}, Goal::ratio, 3},
+  };
+  return rows;
+}
+// clang-format on
+
+// GNOME Files: every figure with the module beside the same without it,
+// medians of the sessions of a run.
+// clang-format off
+const std::vector<Row>& nautilusRows() {
+  using Goal = Row::Goal;
+  static const std::vector<Row> rows{
+      {"folder of 2,000 audio files opened from its parent: drawn (pixels)", "ms", {"nautilus:on:open_drawn_ms", 1},
+       "without the module", Quantity{"nautilus:off:open_drawn_ms", 1}},
+      {"… Nautilus's main-thread CPU for it", "ms", {"nautilus:on:open_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:open_cpu_ms", 1}},
+      {"context menu painted, 1 file selected (pixels)", "ms", {"nautilus:on:menu_1_ms", 1},
+       "without the module", Quantity{"nautilus:off:menu_1_ms", 1}, Goal::ratio, 1.5},
+      {"… 500 files selected", "ms", {"nautilus:on:menu_some_ms", 1},
+       "without the module", Quantity{"nautilus:off:menu_some_ms", 1}, Goal::ratio, 1.5},
+      {"… 2,000 files selected", "ms", {"nautilus:on:menu_all_ms", 1},
+       "without the module", Quantity{"nautilus:off:menu_all_ms", 1}, Goal::ratio, 1.5},
+      {"longest main-loop answer during a save, the 2,000 files shown (D-Bus read, median of {nautilus:on:saves} saves)", "ms", {"nautilus:on:save_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:on:idle_answer_ms", 1}, Goal::atMost, 16},
+      {"… the same saves without the module", "ms", {"nautilus:off:save_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:off:idle_answer_ms", 1}},
+      {"… the longest of the saves", "ms", {"nautilus:on:save_answer_max_ms", 1},
+       "without the module", Quantity{"nautilus:off:save_answer_max_ms", 1}, Goal::atMost, 16},
+      {"… Nautilus's main-thread CPU from a save until it settled, the reads' share included", "ms", {"nautilus:on:save_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:save_cpu_ms", 1}},
+      {"save → the module's last badge answer (log lines)", "ms", {"nautilus:on:save_last_badge_ms", 1},
+       "simdjson DOM parse and walk, same file", Quantity{"nautilus:on:save_floor_ms", 1}, Goal::ratio, 2.5},
+      {"going into a small folder while a save is read: longest main-loop answer", "ms", {"nautilus:on:enter_save_answer_ms", 1},
+       "without the module", Quantity{"nautilus:off:enter_save_answer_ms", 1}, Goal::addsAtMost, 16},
+      {"… going out of it while a save is read", "ms", {"nautilus:on:leave_save_answer_ms", 1},
+       "without the module", Quantity{"nautilus:off:leave_save_answer_ms", 1}, Goal::addsAtMost, 16},
+      {"… going into it, no save", "ms", {"nautilus:on:enter_idle_answer_ms", 1},
+       "without the module", Quantity{"nautilus:off:enter_idle_answer_ms", 1}},
+      {"… going out of it, no save", "ms", {"nautilus:on:leave_idle_answer_ms", 1},
+       "without the module", Quantity{"nautilus:off:leave_idle_answer_ms", 1}},
+      {"VmRSS, the 2,000 files shown, before any menu", "MB", {"nautilus:on:rss_idle_kib", kKiBToMB},
+       "without the module", Quantity{"nautilus:off:rss_idle_kib", kKiBToMB}},
+      {"VmRSS after the first menu", "MB", {"nautilus:on:rss_first_menu_kib", kKiBToMB},
+       "without the module", Quantity{"nautilus:off:rss_first_menu_kib", kKiBToMB}},
+      {"VmRSS growth over {nautilus:on:cycles} more cycles of \"next file, open its menu\"", "MB", {"nautilus:on:rss_growth_kib", kKiBToMB},
+       "without the module", Quantity{"nautilus:off:rss_growth_kib", kKiBToMB}, Goal::atMost, 2},
+      {"start-up on the folder's parent: main-thread CPU to the window drawn", "ms", {"nautilus:on:startup_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:startup_cpu_ms", 1}},
+      {"… the window drawn (pixels)", "ms", {"nautilus:on:startup_drawn_ms", 1},
+       "without the module", Quantity{"nautilus:off:startup_drawn_ms", 1}},
   };
   return rows;
 }
@@ -164,6 +219,9 @@ std::string markdown(const Results& results, const std::vector<Row>& rows) {
     } else if (row.goal == Row::Goal::atMost) {
       goal = "≤ " + number(row.limit) + " " + std::string(row.unit);
       met = !value ? "n/a" : *value <= row.limit ? "yes" : "no";
+    } else if (row.goal == Row::Goal::addsAtMost) {
+      goal = "≤ +" + number(row.limit) + " " + std::string(row.unit);
+      met = !value || !floor ? "n/a" : *value - *floor <= row.limit ? "yes" : "no";
     }
     out += "| " + figure(results, row.figure) + " | " + withUnit(value, row.unit) + " | " +
            floorText + " | " + (hasRatio ? number(ratio) + "×" : "—") + " | " + goal + " | " + met +

@@ -15,7 +15,6 @@ using platform::FileUrl;
 
 void FinderSync::requestBadgeIdentifier(const FileUrl& url) {
   if (!OV::isAudio(url)) return;
-  settle();
   // What onOrvalune does, with the standardised URL made at most once for
   // the lookup and for `badged`, and not at all when the host's is.
   std::optional<FileUrl> made;

@@ -11,10 +11,11 @@ std::shared_ptr<const platform::Menu> FinderSync::menu(std::int64_t kind) {
   // Only the menu for the selected items; the window, sidebar and toolbar
   // menus get nothing.
   if (kind != 0) return nullptr;
-  settle();
+  // The state, and what menus ask of it, which the worker may be building.
+  await(Needs::menus);
   look(false);
   auto selection = platform::shared<platform::Controller>().selectedItemURLs();
-  auto state = refresh();
+  auto state = state_;
   auto icon = platform::mainBundle()->image("MenuTile");
   Menus::Built built = Menus::build(selection.value_or(std::vector<platform::FileUrl>{}), *state,
                                     icon, this, std::string(kRunAction));
@@ -23,7 +24,7 @@ std::shared_ptr<const platform::Menu> FinderSync::menu(std::int64_t kind) {
 }
 
 void FinderSync::run(std::int64_t tag) {
-  settle();
+  await(Needs::order);
   if (tag < 0 || static_cast<std::uint64_t>(tag) >= targets_.size()) return;
   // A copy: sending must not depend on targets staying as they are.
   const Ask ask = targets_[static_cast<std::size_t>(tag)];

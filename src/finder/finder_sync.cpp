@@ -46,17 +46,21 @@ FinderSync::FinderSync()
   auto& controller = shared<platform::Controller>();
   // The start-up volume and every mounted volume.
   controller.setDirectoryURLs({FileUrl::fromPath("/", true), FileUrl::fromPath("/Volumes", true)});
-  if (auto image = platform::mainBundle()->image("Badge")) {
-    // The label speaks the state's language as it is now; a later change of
-    // language reaches menus but not this registration.
-    auto bundle = refresh()->strings();
-    controller.setBadgeImage(*image, catalogue::localized(*bundle, catalogue::onOrvalune), "on");
-  }
   std::weak_ptr<FinderSync*> self = self_;
   shared<platform::NotificationCenter>().observe(std::string(OV::changed()), [self] {
     if (auto alive = self.lock()) (*alive)->changed();
   });
-  refresh();
+  // The first state is read in the background too: a file manager starts
+  // its window meanwhile, and what asks for the state waits for it.
+  auto image = platform::mainBundle()->image("Badge");
+  loadIfStale();
+  if (!image) return;
+  // Registered before any call that waits for the state, in its language.
+  if (loading_) {
+    waiting_.push_back({[this, image = *image] { registerBadge(image); }, Needs::state});
+  } else {
+    registerBadge(*image);
+  }
 }
 
 FinderSync::~FinderSync() {
@@ -67,26 +71,24 @@ FinderSync::~FinderSync() {
   shared<platform::Background>().finish();
 }
 
+void FinderSync::registerBadge(const platform::Image& image) {
+  // The label speaks the state's language as it is now; a later change of
+  // language reaches menus but not this registration.
+  auto bundle = state_->strings();
+  shared<platform::Controller>().setBadgeImage(
+      image, catalogue::localized(*bundle, catalogue::onOrvalune), "on");
+}
+
 std::shared_ptr<const SharedState> FinderSync::refresh() {
-  settle();
-  const std::optional<platform::Date> current = stateDate(stateFile_);
-  // Any difference counts, an older date as much as a newer one.
-  if (current != stamp_) {
-    stamp_ = current;
-    state_ = SharedState::load();
-  }
+  await(Needs::state);
   return state_;
 }
 
 void FinderSync::changed() {
-  if (loading_ || !waiting_.empty()) {
-    // A change already waiting at the end will read the file after this
-    // notification too: the two are one, as if both had come together.  A
-    // stream of saves then never holds a call back more than one load.
-    if (!waiting_.empty() && waiting_.back().change) return;
-    // Its turn comes after what waits before it; then it starts at once.
-    waiting_.push_back(
-        {[this] { startLoad(/*forChange=*/true, std::nullopt); }, Needs::order, true});
+  if (loading_ || settling_ || !waiting_.empty()) {
+    // Read once the calls given before it have run, on the state they were
+    // given for.  Notifications that come meanwhile are the same load.
+    due_ = true;
     return;
   }
   // The notification says the file was rewritten: it is read whatever its
@@ -94,16 +96,26 @@ void FinderSync::changed() {
   startLoad(/*forChange=*/true, std::nullopt);
 }
 
+bool FinderSync::blocked(Needs needs) const {
+  return loading_ || (needs == Needs::menus && preparing_);
+}
+
 void FinderSync::whenReady(std::function<void()> call, Needs needs) {
-  if (loading_ || !waiting_.empty()) {
-    waiting_.push_back({std::move(call), needs});
-    return;
+  if (waiting_.empty() && !blocked(needs) && needs != Needs::order) {
+    if (!startDueLoad()) loadIfStale();
   }
-  if (needs == Needs::state && loadIfStale()) {
+  if (!waiting_.empty() || blocked(needs)) {
     waiting_.push_back({std::move(call), needs});
     return;
   }
   call();
+}
+
+bool FinderSync::startDueLoad() {
+  if (!due_ || loading_ || settling_ || !waiting_.empty()) return false;
+  due_ = false;
+  startLoad(/*forChange=*/true, std::nullopt);
+  return true;
 }
 
 bool FinderSync::loadIfStale() {
@@ -113,8 +125,37 @@ bool FinderSync::loadIfStale() {
   return true;
 }
 
+void FinderSync::await(Needs needs) {
+  // A call that waited has its load behind it: it runs on that state, even
+  // if the file moved since.
+  if (draining_) return;
+  if (!blocked(needs) && needs != Needs::order) {
+    if (!startDueLoad()) loadIfStale();
+  }
+  if (!blocked(needs) && waiting_.empty()) return;
+  // Badges of the load go out at once, and a change that comes due meanwhile
+  // waits for the next turn of the main loop: this call waits for one load.
+  settling_ = true;
+  shared<platform::Background>().finish();
+  settling_ = false;
+  if (due_) {
+    shared<platform::Background>().later([self = std::weak_ptr<FinderSync*>(self_)] {
+      if (auto alive = self.lock()) (*alive)->startDueLoad();
+    });
+  }
+}
+
 void FinderSync::settle() {
-  while (loading_) shared<platform::Background>().finish();
+  settling_ = true;
+  for (;;) {
+    if (!loading_ && !preparing_ && waiting_.empty()) {
+      if (!due_) break;
+      due_ = false;
+      startLoad(/*forChange=*/true, std::nullopt);
+    }
+    shared<platform::Background>().finish();
+  }
+  settling_ = false;
 }
 
 void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform::Date>> stamp) {
@@ -153,6 +194,19 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
 void FinderSync::apply(Loaded& loaded) {
   stamp_ = loaded.stamp;
   state_ = std::move(loaded.state);
+  // What menus ask of the state is built next on the worker, while the
+  // badges go out here; a menu waits for it rather than build it twice.
+  preparing_ = true;
+  shared<platform::Background>().start(
+      [state = state_, target = static_cast<const void*>(this)] {
+        Menus::prepare(*state, target, std::string(kRunAction));
+      },
+      [self = std::weak_ptr<FinderSync*>(self_)] {
+        if (auto alive = self.lock()) {
+          (*alive)->preparing_ = false;
+          (*alive)->drain();
+        }
+      });
   if (loaded.forChange) {
     // The load ends once its badges are out; calls keep waiting till then.
     sending_.emplace(Sending{std::move(loaded.badges)});
@@ -164,23 +218,20 @@ void FinderSync::apply(Loaded& loaded) {
 
 void FinderSync::applied() {
   loading_ = false;
-  // What menus ask of the state is built next on the worker, after the
-  // badges went out; a menu that comes sooner builds what it needs itself.
-  shared<platform::Background>().start(
-      [state = state_, target = static_cast<const void*>(this)] {
-        Menus::prepare(*state, target, std::string(kRunAction));
-      },
-      [] {});
   drain();
 }
 
 void FinderSync::drain() {
-  while (!loading_ && !waiting_.empty()) {
-    if (waiting_.front().needs == Needs::state && loadIfStale()) return;
+  // Reentered from a call that runs here: the outer loop goes on.
+  if (draining_) return;
+  draining_ = true;
+  while (!waiting_.empty() && !blocked(waiting_.front().needs)) {
     auto call = std::move(waiting_.front().call);
     waiting_.pop_front();
     call();
   }
+  draining_ = false;
+  startDueLoad();
 }
 
 }  // namespace ov

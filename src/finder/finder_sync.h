@@ -14,24 +14,32 @@
 #include "finder/badge_set.h"
 #include "platform/date.h"
 #include "platform/file_url.h"
+#include "platform/image.h"
 #include "platform/menu.h"
+#include "platform/process_lists.h"
 #include "state/shared_state.h"
 
 namespace ov {
 
 /// The principal object of the extension.  Every entry point must be called
 /// on the main thread, one at a time, each running to completion: the fields
-/// take no locks.  Start-up registers the watched roots and the badge,
-/// subscribes to the change notification and loads the state.
+/// take no locks.  Start-up registers the watched roots, subscribes to the
+/// change notification and loads the state; the badge is registered once
+/// that state is in.
 ///
-/// A change notification reads, parses and indexes the new state on the
-/// platform's Background worker, so that the host's main loop stays free;
-/// the main thread only swaps the new state in and sends the badge
-/// difference.  While such a load is in flight, every entry point waits for
-/// it, so each call and each controller call is exactly what one thread
-/// doing one thing at a time would give.  A host that must not block uses
+/// Loads run on the platform's Background worker, so that the host's main
+/// loop stays free: reading, parsing and indexing the state, and for a
+/// change the badge set of the shown folders; the main thread only swaps the
+/// new state in and sends the badge difference.  The data that menus ask of
+/// the state is built on the worker next, while the badges go out.
+///
+/// A call given while a load is in flight waits for that load, and for
+/// nothing after it: it then runs on the newest state loaded, even when the
+/// file was rewritten again meanwhile; that change is loaded next, once
+/// every call that waited has run.  So however fast the companion saves,
+/// no call waits for more than one load.  A host that must not block uses
 /// `whenReady`; one whose calls must answer at once simply calls, and the
-/// call waits for the load first.
+/// call waits for the load in flight, or for the one due, first.
 class FinderSync {
  public:
   FinderSync();
@@ -59,27 +67,30 @@ class FinderSync {
   /// What a call of the host needs before it may run.
   enum class Needs {
     order,  // only its place after what came before (folders shown, a choice)
-    state,  // also the current state (a badge request, a menu)
+    state,  // also the current state (a badge request)
+    menus,  // also what menus ask of it, built after a load (a menu)
   };
 
-  /// Runs `call` now if nothing is in flight; otherwise once the load in
-  /// flight and every call queued before it have run.  For a call that
-  /// needs the state, a state file that changed since the last load is
-  /// first read in the background too, rather than on the caller's thread.
-  /// Calls run in the order they were given, change notifications included.
+  /// Runs `call` now if nothing it needs is in flight; otherwise once the
+  /// load in flight and every call queued before it have run.  A call that
+  /// needs the state first has a due load started, in the background: a
+  /// change notification that waits, or a state file whose date is no
+  /// longer the one loaded.  Calls run in the order they were given.
   void whenReady(std::function<void()> call, Needs needs);
 
   /// Whether a new state is being read off the main thread, or the badges
   /// of a change are still going out.
   bool loading() const { return loading_; }
 
-  /// Waits for the load in flight, if any, and runs what was queued behind
-  /// it, until nothing is in flight.
+  /// Runs everything in flight, waiting or due, changes that arrive
+  /// meanwhile included, until nothing is left: for the end of a host.
   void settle();
 
-  /// The state, reloaded first when the state file's date changed.
+  /// The state, brought up to date first as for a call that cannot wait:
+  /// the load in flight or the one due runs to its end.
   std::shared_ptr<const SharedState> refresh();
-  /// Writes looking.json from the watched folders.
+  /// Writes looking.json: the watched folders of this object and of every
+  /// other live one (in other processes too) that shares the container.
   void tell();
   /// Posts the look notification; unless `now`, only when the last one went
   /// out more than 10 seconds ago.
@@ -104,6 +115,9 @@ class FinderSync {
   BadgeSet badged_;
   BadgeSet spare_;  // the set before `badged`, its memory kept for the next
   platform::Date looked_ = platform::Date::distantPast();
+  // This object's list of watched folders beside those of the other
+  // processes; made by the first `tell`.
+  std::unique_ptr<platform::ProcessList> shownList_;
 
   struct Loaded;
   // Reads the state on the worker; for a change, with the badge set of the
@@ -116,14 +130,28 @@ class FinderSync {
   void sendBadges();
   // Ends a load: the calls that waited run.
   void applied();
-  // Runs the calls that waited, until one of them starts another load, or
-  // one that needs the state finds the file rewritten and starts one.
+  // Runs the calls that waited, as far as what they need is in; once all
+  // have run, the change that is due starts.
   void drain();
-  // For a call that needs the state: starts a load, and says so, when the
-  // state file's date is no longer the one loaded.
+  // Whether a call with these needs must wait for what is in flight.
+  bool blocked(Needs needs) const;
+  // Starts the load of a change notification that came while the object
+  // was busy, once nothing is in flight or waiting; says whether it did.
+  bool startDueLoad();
+  // Starts a load, and says so, when the state file's date is no longer
+  // the one loaded.
   bool loadIfStale();
+  // For a call that cannot wait: the load in flight, or the one due, runs
+  // to its end here, with the calls that waited for it; never more.
+  void await(Needs needs);
+  // Registers the badge image with its label in the state's language.
+  void registerBadge(const platform::Image& image);
 
-  bool loading_ = false;
+  bool loading_ = false;    // a load read in the background, or its badges going out
+  bool preparing_ = false;  // the menus' data of the state being built
+  bool due_ = false;        // a change notification came while busy
+  bool draining_ = false;   // running calls that waited for a load
+  bool settling_ = false;   // a call that cannot wait waits for a load
   struct Sending {
     BadgeChange badges;
     std::size_t sent = 0;  // calls made: the "on"s first, then the ""s
@@ -132,7 +160,6 @@ class FinderSync {
   struct Waiting {
     std::function<void()> call;
     Needs needs;
-    bool change = false;  // a change notification's load
   };
   std::deque<Waiting> waiting_;
   // Lets a notification that arrives after the object is gone find nothing

@@ -1,11 +1,14 @@
 // Folder observation, looking.json and the look notification.
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "finder/finder_sync.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/json_writer.h"
 #include "platform/notifications.h"
+#include "platform/process_lists.h"
 #include "platform/service.h"
 #include "platform/text.h"
 #include "state/ov.h"
@@ -15,40 +18,64 @@ namespace ov {
 using platform::shared;
 
 void FinderSync::beginObservingDirectory(const platform::FileUrl& url) {
-  settle();
+  await(Needs::order);
   watched_.insert(url.standardized());
   tell();
   look(true);
 }
 
 void FinderSync::endObservingDirectory(const platform::FileUrl& url) {
-  settle();
+  await(Needs::order);
   watched_.erase(url.standardized());
   tell();
 }
 
-void FinderSync::tell() {
-  // Sorted by code points of the composed text, which for UTF-8 is the
-  // order of the bytes.
-  std::vector<std::pair<std::string, std::string>> paths;  // (sort key, path)
-  paths.reserve(watched_.size());
-  for (const auto& url : watched_) {
-    std::string path = url.path();
+namespace {
+
+// looking.json for the paths of every list: each folder once, sorted by code
+// points of the composed text, which for UTF-8 is the order of the bytes.
+// Nothing when it cannot be encoded.
+std::optional<std::string> lookingJson(const std::vector<std::string_view>& all) {
+  std::vector<std::pair<std::string, std::string_view>> paths;  // (sort key, path)
+  paths.reserve(all.size());
+  for (const std::string_view path : all) {
     // A path that is not UTF-8 cannot be a JSON text.  It is left out, so
     // that the file stays JSON and still lists every other folder.
     if (!platform::text::isUtf8(path)) continue;
-    paths.emplace_back(platform::text::nfc(path), std::move(path));
+    paths.emplace_back(platform::text::nfc(path), path);
   }
   std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   // Slashes escaped, as the platform's own encoder writes them.
   platform::json::Writer writer(/*escapeSlash=*/true);
   writer.beginArray();
   for (const auto& entry : paths) writer.string(entry.second);
   writer.endArray();
-  if (!writer.ok()) return;
-  // A failed write (no container yet) is dropped: the next report writes
-  // the whole list again.
-  shared<platform::FileSystem>().writeAtomically(OV::looking(), writer.text());
+  if (!writer.ok()) return std::nullopt;
+  return writer.take();
+}
+
+}  // namespace
+
+void FinderSync::tell() {
+  std::vector<std::string> own;
+  own.reserve(watched_.size());
+  for (const auto& url : watched_) own.push_back(url.path());
+  // A file manager may run as several processes, each with an object of its
+  // own (a window each, a desktop beside the windows): the list holds what
+  // every one of them shows.  A process that ended drops out by itself.
+  const std::string lists = OV::lookingLists();
+  if (!shownList_ || shownList_->folder() != lists) {
+    shownList_ = shared<platform::ProcessLists>().join(lists);
+  }
+  // A failure anywhere (no container yet) writes nothing: the next report
+  // writes the whole list again.
+  if (!shownList_) return;
+  shownList_->publish(own, [](const std::vector<std::string_view>& all) {
+    if (auto json = lookingJson(all)) {
+      shared<platform::FileSystem>().writeAtomically(OV::looking(), *json);
+    }
+  });
 }
 
 void FinderSync::look(bool now) {

@@ -49,6 +49,8 @@ std::string home() {
 
 std::string looking() { return appendingComponent(home(), "looking.json"); }
 
+std::string lookingLists() { return appendingComponent(home(), "looking.d"); }
+
 bool isAudio(const platform::FileUrl& url) {
   const std::string_view extension = url.pathExtensionView();
   // The audio extensions are short and ASCII: a longer one, or one with

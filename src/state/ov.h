@@ -25,6 +25,9 @@ const std::unordered_set<std::string>& audio();
 std::string home();
 /// The list of folders the file manager shows.
 std::string looking();
+/// The private folder where each process of a file manager keeps the list
+/// of the folders it shows; looking.json is their union.
+std::string lookingLists();
 
 /// Whether the URL names an audio file, by its last extension alone.
 bool isAudio(const platform::FileUrl& url);

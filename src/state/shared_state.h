@@ -1,6 +1,7 @@
 // The shared state that the companion app publishes in state.json.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <memory_resource>
 #include <mutex>
@@ -127,28 +128,41 @@ struct SharedState {
   }
 
   /// Data derived from this state, built by T's constructor from the state
-  /// on first use and kept for the state's life.  Safe from any thread; the
-  /// constructor may itself ask for other derived data.
+  /// on first use and kept for the state's life.  Safe from any thread, and
+  /// built once: a thread that asks while another builds it waits for that
+  /// one.  The constructor may itself ask for other derived data.
   template <class T>
   const T& derived() const {
     const std::type_index key(typeid(T));
-    {
-      std::lock_guard lock(cache_->mutex);
-      if (auto it = cache_->items.find(key); it != cache_->items.end()) {
-        return *static_cast<const T*>(it->second.get());
-      }
+    std::unique_lock lock(cache_->mutex);
+    for (auto it = cache_->items.find(key); it != cache_->items.end();
+         it = cache_->items.find(key)) {
+      if (it->second) return *static_cast<const T*>(it->second.get());
+      cache_->built.wait(lock);
     }
-    // Built outside the lock; should two threads race, the first one kept
-    // wins and the other copy is dropped.
-    std::shared_ptr<const void> built = std::make_shared<const T>(*this);
-    std::lock_guard lock(cache_->mutex);
-    auto it = cache_->items.emplace(key, std::move(built)).first;
-    return *static_cast<const T*>(it->second.get());
+    // An empty entry says that this thread builds it, outside the lock.
+    cache_->items.emplace(key, nullptr);
+    lock.unlock();
+    std::shared_ptr<const void> built;
+    try {
+      built = std::make_shared<const T>(*this);
+    } catch (...) {
+      lock.lock();
+      cache_->items.erase(key);
+      cache_->built.notify_all();
+      throw;
+    }
+    lock.lock();
+    auto& slot = cache_->items[key];
+    slot = std::move(built);
+    cache_->built.notify_all();
+    return *static_cast<const T*>(slot.get());
   }
 
  private:
   struct Cache {
     std::mutex mutex;
+    std::condition_variable built;
     std::unordered_map<std::type_index, std::shared_ptr<const void>> items;
   };
   std::shared_ptr<platform::Arena> arena_;  // outlives the lists in it

@@ -16,6 +16,7 @@
 #include "platform/fake/immediate_background.h"
 #include "platform/fake/folder_bundle.h"
 #include "platform/fake/manual_clock.h"
+#include "platform/fake/memory_process_lists.h"
 #include "platform/fake/recording_controller.h"
 #include "platform/fake/recording_notifications.h"
 #include "platform/fake/recording_workspace.h"
@@ -33,6 +34,7 @@ class FinderFixture : public ::testing::Test {
         installedWorkspace_(workspace),
         installedClock_(clock),
         installedFiles_(files),
+        installedLists_(lists),
         installedBundle_(bundle_),
         installedBackground_(background_) {
     TempHome::write(home.path() / "bundle/Badge.png", "png");
@@ -87,6 +89,9 @@ class FinderFixture : public ::testing::Test {
   platform::fake::RecordingWorkspace workspace;
   platform::fake::ManualClock clock;
   platform::fake::FailingFileSystem files;
+  // The lists of shown folders of the objects of a test, as if each were a
+  // process of its own.
+  platform::fake::MemoryProcessLists lists;
 
  private:
   platform::fake::FolderMainBundle bundle_;
@@ -95,6 +100,7 @@ class FinderFixture : public ::testing::Test {
   platform::Installed<platform::Workspace> installedWorkspace_;
   platform::Installed<platform::Clock> installedClock_;
   platform::Installed<platform::FileSystem> installedFiles_;
+  platform::Installed<platform::ProcessLists> installedLists_;
   platform::Installed<platform::MainBundle> installedBundle_;
   // Loads run to their end inside the call that starts them; tests of the
   // order of calls around a load in flight install a manual one on top.

@@ -25,10 +25,10 @@ class Loading : public testing::FinderFixture {
   platform::Installed<platform::Background> installed_;
 };
 
-// The host's calls given during a load run after it, in the order given,
-// with the notifications that arrived meanwhile at their places: exactly
-// what one thread doing one thing at a time gives.
-TEST_F(Loading, CallsGivenDuringALoadRunAfterItInOrder) {
+// The host's calls given during a load run after it, in the order given;
+// a change announced meanwhile is read once they have all run, so none of
+// them waits for more than the load that was in flight when it came.
+TEST_F(Loading, CallsGivenDuringALoadRunAfterItAndAChangeMeanwhileIsReadNext) {
   writeState(stateWithUploads({"/M/a.wav"}), 1'700'000'000);
   auto finder = start();
   finder->beginObservingDirectory(url("file:///M/"));
@@ -40,51 +40,120 @@ TEST_F(Loading, CallsGivenDuringALoadRunAfterItInOrder) {
 
   change({"/M/a.wav", "/M/b.wav"}, 1'700'000'001);
   ASSERT_TRUE(finder->loading());
-  finder->whenReady(note("menu"), Needs::state);
+  finder->whenReady(note("sync"), Needs::order);
   finder->whenReady([&] { finder->requestBadgeIdentifier(url("file:///M/b.wav")); }, Needs::state);
   ASSERT_TRUE(background.runWork());
   // A second change arrives once the first has read the file, before its
-  // end reached the main loop.  It keeps the date, so the request that runs
-  // before it still finds the first state current.
-  change({"/M/c.wav"}, 1'700'000'001);
+  // end reached the main loop, and with a date of its own: the calls that
+  // waited still run on the first state, without looking at the file again.
+  change({"/M/c.wav"}, 1'700'000'002);
   finder->whenReady(note("begin"), Needs::order);
   EXPECT_TRUE(log.empty());
   EXPECT_TRUE(controller.calls.empty());
+  const int reads = stateReads();
   background.deliver();
-  // The first change badged a and b, then the menu and the request ran on
-  // its state; the second change then started and holds "begin" back.
   ASSERT_EQ(controller.calls.size(), 3u);
   std::sort(controller.calls.begin(), controller.calls.begin() + 2);
   EXPECT_EQ(controller.calls,
             (std::vector<std::string>{"badge 'on' file:///M/a.wav", "badge 'on' file:///M/b.wav",
                                       "badge 'on' file:///M/b.wav"}));
-  EXPECT_EQ(log, std::vector<std::string>{"menu"});
+  EXPECT_EQ(log, (std::vector<std::string>{"sync", "begin"}));
+  EXPECT_EQ(stateReads(), reads);
+  // Then the second change is read.
   ASSERT_TRUE(finder->loading());
-
   controller.calls.clear();
   background.finish();
+  EXPECT_EQ(stateReads(), reads + 1);
   std::sort(controller.calls.begin(), controller.calls.end());
   EXPECT_EQ(controller.calls,
             (std::vector<std::string>{"badge '' file:///M/a.wav", "badge '' file:///M/b.wav",
                                       "badge 'on' file:///M/c.wav"}));
-  EXPECT_EQ(log, (std::vector<std::string>{"menu", "begin"}));
   EXPECT_FALSE(finder->loading());
 }
 
-// A host whose calls must answer at once just calls: the call waits for the
-// load in flight, and for what was queued before it.
-TEST_F(Loading, ADirectCallWaitsForTheLoadInFlight) {
+// However fast the companion saves, a call waits for one load: the one in
+// flight when it was given, or the one due.  Each round here saves again
+// while a load is in flight and gives a call; the call runs once that load
+// is in, before the next save is read.
+TEST_F(Loading, AStreamOfSavesHoldsNoCallBackForMoreThanOneLoad) {
+  writeState(stateWithUploads({}), 1'700'000'000);
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///M/"));
+  change({"/M/0.wav"}, 1'700'000'001);
+  for (int round = 1; round <= 5; ++round) {
+    ASSERT_TRUE(finder->loading());
+    bool ran = false;
+    std::string seen;
+    finder->whenReady(
+        [&] {
+          ran = true;
+          seen = finder->state().uploads.at(0).file;
+        },
+        round % 2 ? Needs::state : Needs::menus);
+    // The next save comes once this load has read the file, and another
+    // after it.
+    ASSERT_TRUE(background.runWork());
+    while (background.runWork()) {
+    }
+    change({"/M/" + std::to_string(round) + ".wav"}, 1'700'000'001 + round);
+    center.deliver("org.orvalune.app.changed");
+    do {
+      background.deliver();
+    } while (!ran && background.runWork());
+    ASSERT_TRUE(ran) << "round " << round;
+    EXPECT_EQ(seen, "/M/" + std::to_string(round - 1) + ".wav") << "round " << round;
+  }
+  background.finish();
+  EXPECT_EQ(finder->state().uploads.at(0).file, "/M/5.wav");
+}
+
+// A call that cannot wait asynchronously waits for the load in flight and
+// no further: a change announced meanwhile is read after the call, from the
+// main loop.
+TEST_F(Loading, ADirectCallWaitsForTheLoadInFlightOnly) {
   writeState(stateWithUploads({}), 1'700'000'000);
   auto finder = start();
   finder->beginObservingDirectory(url("file:///M/"));
   change({"/M/a.wav"}, 1'700'000'001);
   bool queuedRan = false;
   finder->whenReady([&] { queuedRan = true; }, Needs::order);
+  ASSERT_TRUE(background.runWork());
+  change({"/M/b.wav"}, 1'700'000'002);
+  const int reads = stateReads() - 1;
   controller.selection = std::vector<FileUrl>{url("file:///M/a.wav")};
   auto menu = finder->menu(0);
   EXPECT_TRUE(queuedRan);
+  EXPECT_EQ(stateReads(), reads + 1);
   ASSERT_TRUE(menu);
-  EXPECT_EQ(menu->items.front().title, "Copy orvalune Link");  // the new state's
+  EXPECT_EQ(menu->items.front().title, "Copy orvalune Link");  // the first change's state
+  EXPECT_FALSE(finder->loading());
+  // The main loop's next turn starts the change that came due.
+  background.deliver();
+  EXPECT_TRUE(finder->loading());
+  background.finish();
+  EXPECT_EQ(stateReads(), reads + 2);
+  EXPECT_EQ(finder->state().uploads.at(0).file, "/M/b.wav");
+}
+
+// What menus ask of a state is built on the worker after the load, while
+// the badges go out: a menu asked meanwhile waits for it rather than build
+// it again on the main thread, and a badge request does not wait for it.
+TEST_F(Loading, AMenuWaitsForTheMenusDataAndABadgeRequestDoesNot) {
+  writeState(stateWithUploads({}), 1'700'000'000);
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///M/"));
+  change({"/M/a.wav"}, 1'700'000'001);
+  ASSERT_TRUE(background.runWork());
+  background.deliver();
+  ASSERT_FALSE(finder->loading());
+  bool badged = false, menu = false;
+  finder->whenReady([&] { badged = true; }, Needs::state);
+  EXPECT_TRUE(badged);
+  finder->whenReady([&] { menu = true; }, Needs::menus);
+  EXPECT_FALSE(menu);
+  ASSERT_TRUE(background.runWork());  // the menus' data
+  background.deliver();
+  EXPECT_TRUE(menu);
   EXPECT_TRUE(background.idle());
 }
 
@@ -116,10 +185,10 @@ TEST_F(Loading, AChangeReadsTheFileWhateverItsDate) {
   EXPECT_EQ(finder->state().uploads.at(0).file, "/M/c.wav");
 }
 
-// Change notifications that wait next to each other are one load: it reads
-// the file after all of them.  A call between two keeps them apart, since
-// it must see the state as it was after the first.
-TEST_F(Loading, NotificationsThatWaitTogetherAreOneLoad) {
+// Change notifications that come during a load are one load after it,
+// whatever calls come between them: those run on the state of the load
+// they waited for.
+TEST_F(Loading, NotificationsThatComeDuringALoadAreOneLoad) {
   writeState(stateWithUploads({}), 1'700'000'000);
   auto finder = start();
   change({"/M/a.wav"}, 1'700'000'001);
@@ -133,7 +202,7 @@ TEST_F(Loading, NotificationsThatWaitTogetherAreOneLoad) {
   finder->whenReady([] {}, Needs::order);
   center.deliver("org.orvalune.app.changed");
   background.finish();
-  EXPECT_EQ(stateReads(), reads + 2 + 3);
+  EXPECT_EQ(stateReads(), reads + 2 + 2);
 }
 
 // An object gone before its load ends: the load's end finds nothing to call.

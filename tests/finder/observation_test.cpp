@@ -41,6 +41,94 @@ TEST_F(Observation, LookingListsTheShownFoldersSortedWithoutTrailingSlash) {
   EXPECT_EQ(center.posted, std::vector<std::string>(5, kLook));
 }
 
+// Each object stands for a process of the file manager (Dolphin's windows,
+// Nemo's desktop beside its windows) with a list of its own: looking.json
+// holds what any of them shows, each folder once, and each process keeps the
+// old rule for its own reports.
+TEST_F(Observation, LookingListsWhatEveryProcessShows) {
+  std::filesystem::create_directories(home.container());
+  std::unique_ptr<FinderSync> processes[] = {start(), start(), start()};
+  const auto looking = home.container() / "looking.json";
+  const struct {
+    int process;
+    bool begin;
+    const char* url;
+    const char* json;
+  } steps[] = {
+      {0, true, "file:///M/b/", R"(["\/M\/b"])"},
+      {1, true, "file:///M/a/", R"(["\/M\/a","\/M\/b"])"},  // sorted across two lists
+      {2, true, "file:///M/b/", R"(["\/M\/a","\/M\/b"])"},  // shown by two, listed once
+      {2, true, "file:///Z/", R"(["\/M\/a","\/M\/b","\/Z"])"},
+      {0, true, "file:///M/%C3%A9/", R"(["\/M\/a","\/M\/b","\/M\/é","\/Z"])"},
+      {0, false, "file:///M/b/", R"(["\/M\/a","\/M\/b","\/M\/é","\/Z"])"},  // 2 still shows it
+      {1, true, "file:///Z/", R"(["\/M\/a","\/M\/b","\/M\/é","\/Z"])"},
+      {1, true, "file:///Z/", R"(["\/M\/a","\/M\/b","\/M\/é","\/Z"])"},  // twice in one
+      {1, false, "file:///Z/", R"(["\/M\/a","\/M\/b","\/M\/é","\/Z"])"},  // ended once: 2's
+      {2, false, "file:///Z/", R"(["\/M\/a","\/M\/b","\/M\/é"])"},
+      {2, false, "file:///M/b/", R"(["\/M\/a","\/M\/é"])"},
+      {0, false, "file:///M/%C3%A9/", R"(["\/M\/a"])"},
+      {1, false, "file:///M/a/", R"([])"},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto& step = steps[i];
+    FinderSync& finder = *processes[step.process];
+    if (step.begin) {
+      finder.beginObservingDirectory(url(step.url));
+    } else {
+      finder.endObservingDirectory(url(step.url));
+    }
+    EXPECT_EQ(testing::TempHome::read(looking), step.json) << "step " << i;
+  }
+}
+
+// A process that crashed or was killed leaves its list, which no longer
+// counts; the next turn of any other process removes it.
+TEST_F(Observation, AListOfAProcessThatIsGoneIsLeftOutAndRemoved) {
+  std::filesystem::create_directories(home.container());
+  const std::string folder = (home.container() / "looking.d").string();
+  lists.add(folder, {"/Gone", "/Both"}, /*alive=*/false);
+  auto other = lists.add(folder, {"/Both", "/Other"});
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///Mine/"));
+  const auto looking = home.container() / "looking.json";
+  EXPECT_EQ(testing::TempHome::read(looking), R"(["\/Both","\/Mine","\/Other"])");
+  EXPECT_EQ(lists.folders[folder].size(), 2u);
+  other->alive = false;
+  finder->beginObservingDirectory(url("file:///Mine/"));
+  EXPECT_EQ(testing::TempHome::read(looking), R"(["\/Mine"])");
+  EXPECT_EQ(lists.folders[folder].size(), 1u);
+  finder->endObservingDirectory(url("file:///Mine/"));
+  EXPECT_EQ(testing::TempHome::read(looking), "[]");
+}
+
+// Whatever fails, nothing partial is written and the look still goes out;
+// the next report writes the whole union.
+TEST_F(Observation, AFailedTurnWritesNothingAndTheNextWritesTheWholeList) {
+  std::filesystem::create_directories(home.container());
+  const auto looking = home.container() / "looking.json";
+  auto other = start();
+  const struct {
+    const char* what;
+    bool* fail;
+  } failures[] = {
+      {"join", &lists.failJoin},
+      {"publish", &lists.failPublish},
+      {"write", &files.failWrite},
+  };
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    other->beginObservingDirectory(url("file:///Other/"));  // the last row's object is gone
+    auto finder = start();
+    *failure.fail = true;
+    finder->beginObservingDirectory(url("file:///A/"));
+    EXPECT_EQ(testing::TempHome::read(looking), R"(["\/Other"])");
+    EXPECT_EQ(center.posted, std::vector<std::string>{kLook});
+    *failure.fail = false;
+    finder->beginObservingDirectory(url("file:///B/"));
+    EXPECT_EQ(testing::TempHome::read(looking), R"(["\/A","\/B","\/Other"])");
+  }
+}
+
 // Linux paths are bytes: a folder whose path is not UTF-8 cannot be a JSON
 // text, so it is left out rather than spoil the list for the other folders.
 TEST_F(Observation, AFolderWhosePathIsNotUtf8IsLeftOutOfLooking) {

@@ -162,12 +162,13 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
 }
 
 Finished runToEnd(const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& env, const std::string& input) {
+                  const std::map<std::string, std::string>& env, const std::string& input,
+                  std::chrono::milliseconds limit) {
   ChildProcess child(argv, env);
   child.write(input);
   child.closeInput();
   Finished finished;
-  auto status = child.wait(std::chrono::seconds(30));
+  auto status = child.wait(limit);
   finished.status = status.value_or(-1);
   while (auto line = child.readLine(std::chrono::milliseconds(100))) finished.out += *line + "\n";
   finished.err = child.errors();

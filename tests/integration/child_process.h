@@ -51,13 +51,15 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
-/// Runs a program to its end and gives its status and output.
+/// Runs a program to its end and gives its status and output; a program
+/// still running after `limit` is reported with status -1.
 struct Finished {
   int status = -1;
   std::string out;
   std::string err;
 };
 Finished runToEnd(const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& env, const std::string& input = "");
+                  const std::map<std::string, std::string>& env, const std::string& input = "",
+                  std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 }  // namespace ov::testing

@@ -10,6 +10,7 @@ extern "C" {
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,21 @@ GType testModuleType() {
   return type;
 }
 
+// A label as it shows: without the invisible characters that keep the
+// labels of submenus apart.
+std::string visible(const char* label) {
+  std::string text = label;
+  for (;;) {
+    if (text.ends_with("\u200B")) {
+      text.resize(text.size() - std::string_view("\u200B").size());
+    } else if (text.ends_with("\u2060")) {
+      text.resize(text.size() - std::string_view("\u2060").size());
+    } else {
+      return text;
+    }
+  }
+}
+
 // The menu items as text: "title" or "title (off)", submenus in braces.
 std::string describe(GList* items) {
   std::string out;
@@ -87,7 +103,7 @@ std::string describe(GList* items) {
     NautilusMenu* submenu = nullptr;
     g_object_get(item->data, "label", &label, "sensitive", &sensitive, "menu", &submenu, nullptr);
     if (!out.empty()) out += "; ";
-    out += label;
+    out += visible(label);
     if (!sensitive) out += " (off)";
     if (submenu) {
       GList* children = nautilus_menu_get_items(submenu);
@@ -106,7 +122,7 @@ NautilusMenuItem* find(GList* items, std::vector<std::string> path) {
     char* label = nullptr;
     NautilusMenu* submenu = nullptr;
     g_object_get(item->data, "label", &label, "menu", &submenu, nullptr);
-    const bool match = path.front() == label;
+    const bool match = path.front() == visible(label);
     g_free(label);
     NautilusMenuItem* found = nullptr;
     if (match && path.size() == 1) {
@@ -145,8 +161,16 @@ class NautilusModule : public ::testing::Test {
 
   // Loads the module as Nautilus does and makes its provider, once per
   // process: Nautilus never loads a module twice, and its types stay.
+  // The module's first call follows.
   void load() {
     if (provider) return;
+    initialize();
+    // The first state is read off the main loop too.
+    answer(file(uri("notes.txt")));
+  }
+
+  // Loads the module and makes its provider, without calling it.
+  void initialize() {
     GModule* library = g_module_open(ORVALUNE_NAUTILUS_MODULE, G_MODULE_BIND_LOCAL);
     ASSERT_TRUE(library) << g_module_error();
     void (*initialize)(GTypeModule*) = nullptr;
@@ -165,6 +189,34 @@ class NautilusModule : public ::testing::Test {
     ASSERT_TRUE(g_type_is_a(types[0], NAUTILUS_TYPE_MENU_PROVIDER));
     ASSERT_TRUE(g_type_is_a(types[0], NAUTILUS_TYPE_INFO_PROVIDER));
     provider = G_OBJECT(g_object_new(types[0], nullptr));
+  }
+
+  // Asks for an item's information and lets the main loop run until it is
+  // answered: everything given before it has run by then.
+  NautilusOperationResult answer(NautilusFileInfo* item) {
+    struct Completion {
+      bool called = false;
+      NautilusOperationResult result = NAUTILUS_OPERATION_FAILED;
+    } completion;
+    GClosure* closure = g_cclosure_new(
+        G_CALLBACK(+[](NautilusInfoProvider*, NautilusOperationHandle*,
+                       NautilusOperationResult result, gpointer data) {
+          auto* c = static_cast<Completion*>(data);
+          c->called = true;
+          c->result = result;
+        }),
+        &completion, nullptr);
+    g_closure_set_marshal(closure, g_cclosure_marshal_generic);
+    g_closure_sink(g_closure_ref(closure));
+    NautilusOperationHandle* handle = nullptr;
+    NautilusOperationResult result = nautilus_info_provider_update_file_info(
+        NAUTILUS_INFO_PROVIDER(provider), item, closure, &handle);
+    if (result == NAUTILUS_OPERATION_IN_PROGRESS) {
+      while (!completion.called) g_main_context_iteration(nullptr, TRUE);
+      result = completion.result;
+    }
+    g_closure_unref(closure);
+    return result;
   }
 
   std::string music() const { return (home.path() / "Music/Demos").string(); }
@@ -217,6 +269,29 @@ class NautilusModule : public ::testing::Test {
   std::vector<GObject*> objects_;
   std::vector<GList*> menus_;
 };
+
+// A module is loaded whether or not the user wants it (some file managers
+// unload a disabled one at once): the extension is made at the first call.
+TEST_F(NautilusModule, MakesTheExtensionAtItsFirstCallOnly) {
+  std::vector<std::string> lines;
+  g_log_set_handler(
+      "orvalune", G_LOG_LEVEL_MASK,
+      +[](const char*, GLogLevelFlags, const char* message, gpointer data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(message);
+      },
+      &lines);
+  auto made = [&] {
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.starts_with("ready"); });
+  };
+  initialize();
+  EXPECT_EQ(made(), 0);
+  EXPECT_EQ(answer(file(uri("A.wav"))), NAUTILUS_OPERATION_COMPLETE);
+  EXPECT_EQ(made(), 1);
+  menu({uri("A.wav")});
+  answer(file(uri("B.wav")));
+  EXPECT_EQ(made(), 1);
+}
 
 TEST_F(NautilusModule, ShowsTheCoresMenuWithoutSeparators) {
   load();
@@ -304,8 +379,10 @@ TEST_F(NautilusModule, AnEarlierItemThatNoLongerMeansTheSameSendsNothing) {
   GList* first = menu({uri("A.wav")});
   menu({uri("B.wav")});
   saveState(R"({"signedIn":false,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})");
-  // Built again, the first menu's tag 0 is "Sign In to orvalune…".
+  // Built again, the first menu's tag 0 is "Sign In to orvalune…".  The
+  // choice waits for the new state; an item asked for after it comes after.
   nautilus_menu_item_activate(find(first, {"Upload to orvalune", "Library"}));
+  EXPECT_EQ(answer(file(uri("C.wav"))), NAUTILUS_OPERATION_COMPLETE);
   EXPECT_TRUE(asks().empty());
 }
 

@@ -1,6 +1,10 @@
 // Data derived from a state, built once per state value.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/file_url.h"
 #include "state/shared_state.h"
 
@@ -45,6 +49,32 @@ TEST(Derived, ACopyStartsOverSoItsChangesAreSeen) {
   EXPECT_EQ(copy.onOrvalune(url)->link, "second");
   EXPECT_TRUE(copy.onOrvalune(platform::FileUrl::fromPath("/b.wav")));
   EXPECT_EQ(state.onOrvalune(url)->link, "first");
+}
+
+// Built while another thread asks for it too, as the worker builds the
+// menus' data of a new state while the main thread opens a menu.  The first
+// build waits for the second thread a while: should that one build its own
+// copy, the count shows it.
+std::atomic<int> slowBuilds = 0;
+struct Slow {
+  explicit Slow(const SharedState&) {
+    const int mine = ++slowBuilds;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (mine == 1 && slowBuilds == 1 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+  }
+};
+
+TEST(Derived, AThreadThatAsksWhileAnotherBuildsWaitsForThatBuild) {
+  SharedState state;
+  const Slow* first = nullptr;
+  std::thread builder([&] { first = &state.derived<Slow>(); });
+  while (slowBuilds == 0) std::this_thread::yield();
+  const Slow* second = &state.derived<Slow>();
+  builder.join();
+  EXPECT_EQ(slowBuilds, 1);
+  EXPECT_EQ(first, second);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ TEST(OV, HomeFallsBackToTheLibraryFolderAndCreatesNothing) {
   const std::string expected = (home.container()).string();
   EXPECT_EQ(OV::home(), expected);
   EXPECT_EQ(OV::looking(), expected + "/looking.json");
+  EXPECT_EQ(OV::lookingLists(), expected + "/looking.d");
   EXPECT_EQ(SharedState::url(), expected + "/state.json");
   EXPECT_FALSE(std::filesystem::exists(home.path() / "Library"));
 }
@@ -65,6 +66,7 @@ TEST(OV, HomeIsThePlatformsContainerWhenThereIsOne) {
   platform::Installed<platform::FileSystem> installed(files);
   EXPECT_EQ(OV::home(), "/containers/group");
   EXPECT_EQ(OV::looking(), "/containers/group/looking.json");
+  EXPECT_EQ(OV::lookingLists(), "/containers/group/looking.d");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The folders GNOME Files shows, from the locations of its windows' tabs.
+// Folder URLs from a file manager's locations, and what changes between two
+// sets of them.
 #pragma once
 
 #include <set>
@@ -7,11 +8,11 @@
 
 #include "platform/file_url.h"
 
-namespace ov::apps {
+namespace ov::host {
 
-/// The local folders among the locations of the open tabs, once each, as
-/// folder URLs.  Other schemes (trash, recent, search, network) are no
-/// local folders and are left out.
+/// The local folders among the locations of open views, once each, as
+/// standardised folder URLs.  Other schemes (trash, recent, search,
+/// network) are no local folders and are left out.
 std::set<platform::FileUrl> shownFolders(const std::vector<std::string>& locations);
 
 /// What changed between two sets of shown folders: the folders no longer
@@ -23,4 +24,4 @@ struct FolderChanges {
 FolderChanges folderChanges(const std::set<platform::FileUrl>& before,
                             const std::set<platform::FileUrl>& after);
 
-}  // namespace ov::apps
+}  // namespace ov::host

@@ -1,16 +1,16 @@
-#include "nautilus/open_locations.h"
+#include "host/open_locations.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace ov::apps {
+namespace ov::host {
 
 std::set<platform::FileUrl> shownFolders(const std::vector<std::string>& locations) {
   std::set<platform::FileUrl> out;
   for (const auto& location : locations) {
     auto url = platform::FileUrl::parse(location);
     if (!url) continue;
-    // GNOME Files names folders without the trailing "/" that marks a
+    // File managers name folders without the trailing "/" that marks a
     // folder URL; the same folder then meets itself however it was named.
     out.insert(platform::FileUrl::fromPath(url->path(), true).standardized());
   }
@@ -27,4 +27,4 @@ FolderChanges folderChanges(const std::set<platform::FileUrl>& before,
   return changes;
 }
 
-}  // namespace ov::apps
+}  // namespace ov::host

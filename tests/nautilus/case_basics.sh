@@ -1,0 +1,81 @@
+# The module end to end in one window: a music folder of which two files
+# are uploaded.
+#   1. the folder is shown: looking.json names it;
+#   2. the uploaded audio file carries the emblem, the other one does not,
+#      and the emblems are painted;
+#   3. the context menu of the other audio file holds the core's items;
+#   4. "Library", chosen from the keyboard, reaches the companion's URL
+#      handler as an upload ask, and the box is left empty;
+#   5. the companion saves a state in which that file is uploaded instead:
+#      the emblem moves to it.
+mkdir -p "$music"
+for name in "Rain.wav" "Rain v2.wav" "Sunrise (take 3).flac" "notes.txt"; do
+  head -c 4096 /dev/urandom >"$music/$name"
+done
+state() {  # state FILE...: a signed-in state whose uploads are these files
+  cat <<EOF
+{"signedIn":true,"pro":false,"folders":["/Demos","/Demos/2024"],
+ "songs":[{"path":"/Demos/Rain.wav","name":"Rain.wav","at":1700000300}],
+ "uploads":[$(uploads_json "$music" "$@")],"busy":[]}
+EOF
+}
+
+say "The companion registers its URL handler and saves a state: Rain.wav and Sunrise are uploaded"
+state "Rain.wav" "Sunrise (take 3).flac" >"$HOME/state-1.json"
+orvalune-companion save "$HOME/state-1.json"
+
+say "GNOME Files opens $music"
+open_nautilus "$music"
+
+wait_for "the module is loaded" 20 grep -aqF "orvalune-DEBUG" "$log"
+wait_for "the shown folder is in looking.json" 10 looking_is "$music"
+wait_for "Rain.wav has the emblem" 10 grep -aqF "badge: $(uri "$music/Rain.wav") emblem-orvalune" "$log"
+wait_for "Rain v2.wav has none" 10 grep -aqF "badge: $(uri "$music/Rain v2.wav") none" "$log"
+wait_for "two emblems are painted" 10 emblems_are 2 "$out/badged.png"
+first_emblems=("${emblems_at[@]}")
+((demo)) && window_shot "$out/badged.png" "$out/badged-window.png"
+
+say "\"Rain v2.wav\" is selected and its context menu opened"
+# The view's first item is focused; the next one, in the order of names, is
+# "Rain v2.wav".
+at=$(mark)
+focus_view Demos
+xdotool key Right
+menu="Upload to orvalune {Library; ---; Demos {Upload Here; ---; 2024}; ---; New Folder…; New Final Folder…}; Upload as New Version of {Rain  ·  Demos; ---; Choose Song…}"
+wait_for "the menu of Rain v2.wav holds the core's items" 10 \
+  logged_since "$at" "menu for $(uri "$music/Rain v2.wav"): $menu"
+settled_shot "" "$out/selected.png" || fail "the screen did not settle"
+xdotool key shift+F10
+wait_for "the context menu is open" 10 settled_shot "$(cat "$out/selected.png.sum")" "$out/menu.png"
+
+say "\"Library\" is chosen from the keyboard"
+# Nautilus's own items come first and "Properties" last; the extension's
+# two holders stand just before it.
+xdotool key End Up Up Up Right Down
+wait_for "the submenu is open on Library" 10 settled_shot "$(cat "$out/menu.png.sum")" "$out/submenu.png"
+((demo)) && window_shot "$out/submenu.png" "$out/submenu-window.png"
+at=$(mark)
+xdotool key Return
+wait_for "the module runs the Library item" 10 logged_since "$at" "menu: run 0 (Library)"
+ask="orvalune://upload?to=&f=$(sed 's/ /%20/g' <<<"$music")/Rain%20v2.wav"
+wait_for "the ask reaches the URL handler" 10 grep -sqxF "$ask" "$container/asks.log"
+wait_for "the box is left empty" 10 box_empty
+
+say "The companion saves a state in which Rain v2.wav is uploaded instead of Rain.wav"
+at=$(mark)
+state "Rain v2.wav" "Sunrise (take 3).flac" >"$HOME/state-2.json"
+orvalune-companion save "$HOME/state-2.json"
+wait_for "Rain.wav loses the emblem" 10 logged_since "$at" "badge: $(uri "$music/Rain.wav") none"
+wait_for "Rain v2.wav gets it" 10 logged_since "$at" "badge: $(uri "$music/Rain v2.wav") emblem-orvalune"
+moved() {
+  emblems_are 2 "$out/moved.png" &&
+    ((first_emblems[0] < emblems_at[0] && emblems_at[0] < emblems_at[1] && emblems_at[1] == first_emblems[1]))
+}
+wait_for "the painted emblem moves one file to the right" 10 moved
+((demo)) && window_shot "$out/moved.png" "$out/moved-window.png"
+
+echo "passed: GNOME Files end to end in $(elapsed)"
+if ((demo)); then
+  say "Screenshots"
+  for shot in badged-window submenu-window moved-window; do echo "  $out/$shot.png"; done
+fi

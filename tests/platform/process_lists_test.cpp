@@ -1,0 +1,152 @@
+// Lists of several keepers in one folder, on the real file system.  Keepers
+// of one process lock through open file descriptions of their own, so they
+// stand for separate processes here; the real programs are tested against
+// each other, killed ones included, in the integration tests.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/process_lists.h"
+#include "platform/service.h"
+#include "support/temp_home.h"
+
+namespace ov {
+namespace {
+
+using platform::ProcessList;
+using testing::TempHome;
+
+class ProcessLists : public ::testing::Test {
+ protected:
+  std::unique_ptr<ProcessList> join() {
+    return platform::platformDefault<platform::ProcessLists>().join(folder.string());
+  }
+
+  // What a turn saw, sorted; nothing when `use` was not called.
+  static std::optional<std::vector<std::string>> publish(ProcessList& list,
+                                                         const std::vector<std::string>& entries) {
+    std::optional<std::vector<std::string>> seen;
+    const bool published = list.publish(entries, [&](const std::vector<std::string_view>& all) {
+      seen.emplace(all.begin(), all.end());
+      std::sort(seen->begin(), seen->end());
+    });
+    EXPECT_EQ(published, seen.has_value());
+    return seen;
+  }
+
+  // The names of the lists in the folder.
+  std::vector<std::string> lists() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".list") names.push_back(entry.path().filename());
+    }
+    return names;
+  }
+
+  // A list file that the test writes, with its lock taken by the test as a
+  // keeper of another program would, or not at all.
+  int writeList(const std::string& name, const std::string& bytes, bool lock) {
+    TempHome::write(folder / name, bytes);
+    const int fd = ::open((folder / name).c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    if (lock) {
+      struct flock l {};
+      l.l_type = F_WRLCK;
+      l.l_whence = SEEK_SET;
+      EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &l), 0);
+    }
+    return fd;
+  }
+
+  TempHome home;
+  const std::filesystem::path folder = home.path() / "looking.d";
+};
+
+using Entries = std::vector<std::string>;
+
+TEST_F(ProcessLists, AFolderIsMadePrivateOnlyInsideOneThatExists) {
+  EXPECT_EQ(platform::platformDefault<platform::ProcessLists>().join(
+                (home.path() / "missing/looking.d").string()),
+            nullptr);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "missing"));
+  auto list = join();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->folder(), folder.string());
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  // Nothing is listed before the first turn.
+  EXPECT_TRUE(lists().empty());
+}
+
+TEST_F(ProcessLists, ATurnSeesTheListsOfEveryLiveKeeperAndOnlyThose) {
+  auto a = join(), b = join(), c = join();
+  ASSERT_TRUE(a && b && c);
+  // An entry may hold any byte, the list format's own included.
+  const std::string odd("3:x,\0\n9", 7);
+  EXPECT_EQ(publish(*a, {"/x", "/y"}), (Entries{"/x", "/y"}));
+  EXPECT_EQ(publish(*b, {"/y", "/z"}), (Entries{"/x", "/y", "/y", "/z"}));
+  EXPECT_EQ(publish(*c, {odd, ""}), (Entries{"", "/x", "/y", "/y", "/z", odd}));
+  EXPECT_EQ(publish(*a, {}), (Entries{"", "/y", "/z", odd}));  // replaced, not added to
+  EXPECT_EQ(publish(*b, {"/y"}), (Entries{"", "/y", odd}));     // and seen so by the others
+  EXPECT_EQ(lists().size(), 3u);
+  b.reset();
+  EXPECT_EQ(lists().size(), 2u);
+  EXPECT_EQ(publish(*a, {"/x"}), (Entries{"", "/x", odd}));
+}
+
+TEST_F(ProcessLists, AListWhoseLockIsFreeIsLeftOutAndRemoved) {
+  std::filesystem::create_directories(folder);
+  const int dead = writeList("A-dead.list", "5:/gone,", /*lock=*/false);
+  ::close(dead);
+  const int held = writeList("B-held.list", "5:/held,0:,", /*lock=*/true);
+  // Not lists of this kind: left alone.
+  TempHome::write(folder / "notes", "5:/note,");
+  std::filesystem::create_directories(folder / "C-folder.list");
+  auto list = join();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"", "/held", "/mine"}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "A-dead.list"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "B-held.list"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "C-folder.list"));
+  // Its keeper ends: the lock goes with the last descriptor, and so does
+  // the list at the next turn.
+  ::close(held);
+  EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"/mine"}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "B-held.list"));
+}
+
+// Nothing partial: a live list that is not whole makes the turn fail, as it
+// would leave its keeper's folders out.
+TEST_F(ProcessLists, ALiveListThatIsNotWholeFailsTheTurn) {
+  std::filesystem::create_directories(folder);
+  auto list = join();
+  ASSERT_TRUE(list);
+  for (const char* bytes : {"9:/short,", "5:/held", "x:/held,", "5:/held.", "99999999999999999999:"}) {
+    SCOPED_TRACE(bytes);
+    const int held = writeList("held.list", bytes, /*lock=*/true);
+    EXPECT_EQ(publish(*list, {"/mine"}), std::nullopt);
+    ::close(held);
+  }
+  EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"/mine"}));
+}
+
+// A keeper stuck in its turn (stopped in a debugger) must not hang the file
+// manager's window: the turn gives up, and the next one goes through.
+TEST_F(ProcessLists, ATurnHeldTooLongByAnotherKeeperFails) {
+  auto list = join();
+  ASSERT_TRUE(list);
+  const int turn = writeList("lock", "", /*lock=*/true);
+  EXPECT_EQ(publish(*list, {"/mine"}), std::nullopt);
+  ::close(turn);
+  EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"/mine"}));
+}
+
+}  // namespace
+}  // namespace ov
