@@ -129,7 +129,7 @@ const std::vector<Row>& tableRows() {
       {"peak memory of `orvalune-finder` after start-up", "MB", {"host:peak_startup_kib", kKiBToMB},
        "the state file", Quantity{"host:file_bytes", kBytesToMB}, Goal::ratio, 3},
       {"peak memory of `orvalune-finder` after {host:cycles} changes and {host:menus} menus", "MB", {"host:peak_after_kib", kKiBToMB},
-       "the state file", Quantity{"host:file_bytes", kBytesToMB}, Goal::ratio, 3},
+       "the state file", Quantity{"host:file_bytes", kBytesToMB}, Goal::ratio, 2.5},
   };
   return rows;
 }
