@@ -3,10 +3,13 @@
 // the companion app apart).  The time to completion, and apart: the work
 // on the worker (read, parse, index, the new badge set), the main thread's
 // part (hand the load over, swap the state in, send the badge difference),
-// the badge recompute alone, and the menus' data the worker builds afterwards.
+// the badge recompute alone, and the menus' data the worker builds
+// afterwards; each beside the floor of reading the new file at all
+// ("walk_ms", as BM_Load takes it), measured just before the change.
 #include <benchmark/benchmark.h>
 
 #include "finder/badge_set.h"
+#include "floors/json_walk.h"
 #include "support/change.h"
 #include "support/finder_fixture.h"
 #include "support/fixture.h"
@@ -31,13 +34,18 @@ void BM_Changed(benchmark::State& run, const char* shape) {
   auto& background = f.background();
   const std::vector<platform::FileUrl> shown(f.finder().watched().begin(),
                                              f.finder().watched().end());
-  double onWorker = 0, onMain = 0, badgeSets = 0, menuData = 0;
+  double onWorker = 0, onMain = 0, badgeSets = 0, menuData = 0, walking = 0;
+  const std::string file = f.home().stateFile().string();
   // The set before last, whose memory the next set reuses, as the
   // extension's own does.
   BadgeSet spare;
   std::size_t calls = 0;
   for (auto _ : run) {
     f.nextVariant();
+    // The floor of reading the new file, just before the change reads it.
+    const auto walkStart = Clock::now();
+    benchmark::DoNotOptimize(walkJsonFile(file));
+    walking += seconds(Clock::now() - walkStart);
     // The badge set as it was, for the recompute measured apart below.
     BadgeSet badged;
     f.finder().badged().forEach(
@@ -78,6 +86,7 @@ void BM_Changed(benchmark::State& run, const char* shape) {
   run.counters["main_ms"] = Counter(onMain * 1e3, Counter::kAvgIterations);
   run.counters["badge_set_ms"] = Counter(badgeSets * 1e3, Counter::kAvgIterations);
   run.counters["menu_data_ms"] = Counter(menuData * 1e3, Counter::kAvgIterations);
+  run.counters["walk_ms"] = Counter(walking * 1e3, Counter::kAvgIterations);
   run.counters["badge_calls"] = Counter(static_cast<double>(calls), Counter::kAvgIterations);
   run.counters["badged"] = static_cast<double>(f.finder().badged().size());
   if (f.finder().badged().empty()) run.SkipWithError("nothing is badged in the shown folders");

@@ -1,15 +1,17 @@
-// Loading the state file: the extension's reader, with the first upload
-// lookup (which needs the upload index), beside the floor of any reader of
-// every field (simdjson's DOM parser and a walk: "walk_ms") and beside a
-// common peer (nlohmann-json into the same records: "nlohmann_ms"), over
-// the same file.  The three take turns within each iteration, so that the
-// other work of a shared machine weighs on all of them alike.
+// Loading the state file: the extension's reader (the file read, then
+// parsed with the upload index built as it goes), with the first upload
+// lookup, beside the floor of any reader of every field (simdjson's DOM
+// parser and a walk: "walk_ms") and beside a common peer (nlohmann-json
+// into the same records: "nlohmann_ms"), over the same file.  The three
+// take turns within each iteration, so that the other work of a shared
+// machine weighs on all of them alike.
 #include <benchmark/benchmark.h>
 
 #include "floors/json_walk.h"
 #include "platform/files.h"
 #include "platform/service.h"
 #include "state/shared_state.h"
+#include "state/state_json.h"
 #include "support/bench_home.h"
 #include "support/fixture.h"
 #include "support/measure.h"
@@ -55,11 +57,14 @@ std::optional<double> nlohmannSeconds([[maybe_unused]] const std::string& path) 
   return std::nullopt;
 }
 
+// What SharedState::load does, in its two steps: the file read into the
+// arena, then decoded (parsed, and the upload index built on the way).
+// The state before is freed first, as the worker frees it before a load.
 void BM_Load(benchmark::State& run, const char* shape) {
   const StateFiles& f = files(shape);
   const std::string path = f.path();
   const auto url = f.selected();
-  double loading = 0, looking = 0, walking = 0, peer = 0;
+  double reading = 0, parsing = 0, looking = 0, walking = 0, peer = 0;
   bool peerRan = true;
   for (auto _ : run) {
     const auto walkStart = Clock::now();
@@ -68,16 +73,20 @@ void BM_Load(benchmark::State& run, const char* shape) {
     benchmark::DoNotOptimize(sum);
 
     const auto start = Clock::now();
-    auto state = SharedState::load();
+    auto document = SharedState::readFile();
+    const auto read = Clock::now();
+    auto decoded = document ? decodeState(std::move(document)) : std::nullopt;
+    auto state = decoded ? std::make_shared<const SharedState>(std::move(*decoded)) : nullptr;
     const auto loaded = Clock::now();
-    const bool found = state->onOrvalune(url).has_value();
+    const bool found = state && state->onOrvalune(url).has_value();
     const auto end = Clock::now();
     if (!sum || !found) {
       run.SkipWithError("the state did not load: its selected file is not on the service");
       break;
     }
     run.SetIterationTime(seconds(end - start));
-    loading += seconds(loaded - start);
+    reading += seconds(read - start);
+    parsing += seconds(loaded - read);
     looking += seconds(end - loaded);
     state.reset();  // freed outside the timing
 
@@ -85,7 +94,9 @@ void BM_Load(benchmark::State& run, const char* shape) {
     peerRan = peerRan && nlohmann;
     peer += nlohmann.value_or(0);
   }
-  run.counters["load_ms"] = Counter(loading * 1e3, Counter::kAvgIterations);
+  run.counters["load_ms"] = Counter((reading + parsing) * 1e3, Counter::kAvgIterations);
+  run.counters["read_ms"] = Counter(reading * 1e3, Counter::kAvgIterations);
+  run.counters["parse_ms"] = Counter(parsing * 1e3, Counter::kAvgIterations);
   run.counters["first_lookup_ms"] = Counter(looking * 1e3, Counter::kAvgIterations);
   run.counters["walk_ms"] = Counter(walking * 1e3, Counter::kAvgIterations);
   if (peerRan) run.counters["nlohmann_ms"] = Counter(peer * 1e3, Counter::kAvgIterations);

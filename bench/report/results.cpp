@@ -77,9 +77,10 @@ bool Results::addBenchmarks(std::string_view json, std::string& error) {
     figures[""] = *secs;
     // Counters are the other numbers of the entry.
     static const char* const kCounters[] = {
-        "load_ms",      "first_lookup_ms", "walk_ms",     "nlohmann_ms", "worker_ms", "main_ms",
-        "badge_set_ms", "menu_data_ms",    "badge_calls", "badged",      "uploads",   "asks",
-        "stat_us",      "atomic_write_us", "alone_tell_us"};
+        "load_ms",      "read_ms",     "parse_ms",    "first_lookup_ms", "walk_ms",
+        "nlohmann_ms",  "worker_ms",   "main_ms",     "badge_set_ms",    "menu_data_ms",
+        "badge_calls",  "badged",      "uploads",     "asks",            "stat_us",
+        "atomic_write_us", "alone_tell_us"};
     for (const char* counter : kCounters) {
       auto field = entry.field(counter);
       if (auto number = field ? field->number() : std::nullopt) figures[counter] = *number;

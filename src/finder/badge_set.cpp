@@ -3,11 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <memory_resource>
-#include <span>
 #include <string>
-#include <unordered_map>
 
 #include "state/upload_index.h"
 
@@ -114,126 +110,26 @@ std::unordered_set<FileUrl> BadgeSet::urls() const {
   return out;
 }
 
-namespace {
-
-// Whether a stored path is already in standard form: absolute, with no "."
-// or ".." segment, no repeated "/" and no trailing "/".  Nearly every path
-// is, and for those the folder is plain text arithmetic.
-bool isStandardPath(std::string_view path) {
-  if (path.empty() || path.front() != '/' || path.size() < 2 || path.back() == '/') return false;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view segment = path.substr(start, end - start);
-    if (segment.empty() || segment == "." || segment == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// The decoded path of a folder URL with its trailing "/", the form in which
-// folders are grouped ("/" for the root).
-std::string folderKey(const FileUrl& folder) {
-  std::string path = folder.path();
-  if (path != "/") path += '/';
-  return path;
-}
-
-// The confirmed uploads by the folder that holds their file once
-// standardised, made once per state: a change then costs the badged files
-// of the shown folders, with no lookup and no URL, rather than a walk over
-// every upload.  A file is listed by the decoded path of its standardised
-// URL, which for a stored path in standard form is that path itself.
-struct UploadsByFolder {
-  // Everything lives in the state's arena, in a few blocks: a new state
-  // then reuses memory that is already there.  Keys and paths view the
-  // state's own texts where they can, which nearly all do; uploads come in
-  // runs of one folder, so the last folder is tried before the table.
-  explicit UploadsByFolder(const SharedState& state)
-      : ids(state.memory()), starts(state.memory()), files(state.memory()), owned(state.memory()) {
-    const auto& index = state.derived<UploadIndex>();
-    // First each confirmed file with its folder's number, then the files
-    // laid out folder by folder.
-    std::pmr::vector<std::pair<std::uint32_t, std::string_view>> found(state.memory());
-    found.reserve(state.uploads.size());
-    std::pmr::vector<std::uint32_t> counts(state.memory());
-    std::string_view last;
-    std::uint32_t lastId = 0;
-    auto idOf = [&](std::string_view folder) {
-      if (counts.empty() || folder != last) {
-        last = folder;
-        lastId = ids.try_emplace(folder, static_cast<std::uint32_t>(ids.size())).first->second;
-        if (lastId == counts.size()) counts.push_back(0);
-      }
-      ++counts[lastId];
-      return lastId;
-    };
-    for (std::size_t i = 0; i < state.uploads.size(); ++i) {
-      const std::string_view file = state.uploads[i].file;
-      if (isStandardPath(file)) {
-        // A stored path in standard form is its own canonical key, so the
-        // index knows at once whether a lookup of it confirms the file.
-        if (!index.confirmed(i)) continue;
-        found.emplace_back(idOf(file.substr(0, file.rfind('/') + 1)), file);
-      } else {
-        const FileUrl url = FileUrl::fromPath(file).standardized();
-        if (!state.confirmedAt(url.pathView())) continue;
-        const std::string_view folder =
-            owned.emplace_back(folderKey(url.deletingLastPathComponent()));
-        found.emplace_back(idOf(folder), owned.emplace_back(url.decodedPath()));
-      }
-    }
-    starts.assign(counts.size() + 1, 0);
-    for (std::size_t id = 0; id < counts.size(); ++id) starts[id + 1] = starts[id] + counts[id];
-    files.resize(found.size());
-    std::pmr::vector<std::uint32_t> next(starts.begin(), starts.end() - 1, state.memory());
-    for (const auto& [id, file] : found) files[next[id]++] = file;
-  }
-
-  // The confirmed files of a folder, given by its decoded path and "/".
-  std::span<const std::string_view> of(std::string_view folder) const {
-    auto it = ids.find(folder);
-    if (it == ids.end()) return {};
-    return {files.data() + starts[it->second], starts[it->second + 1] - starts[it->second]};
-  }
-
-  std::pmr::unordered_map<std::string_view, std::uint32_t> ids;  // folder: its number
-  std::pmr::vector<std::uint32_t> starts;  // by number: where its files begin, and the end
-  std::pmr::vector<std::string_view> files;
-  std::pmr::deque<std::pmr::string> owned;  // texts that are not the state's own
-};
-
-}  // namespace
-
 void prepareBadges(const SharedState& state) {
-  state.derived<UploadsByFolder>();
-  // Badge requests look uploads up by path, whatever folder is shown.
-  state.confirmedAt("/");
+  // The uploads by folder are part of the upload index, which badge
+  // requests use too.
+  state.derived<UploadIndex>();
 }
 
 BadgeChange badgeChange(const SharedState& state, const std::vector<FileUrl>& shown,
                         const BadgeSet& before, BadgeSet reuse) {
   BadgeChange change{std::move(reuse), {}, {}};
   change.next.clear();
-  const auto& byFolder = state.derived<UploadsByFolder>();
-  std::vector<std::span<const std::string_view>> lists;
-  std::size_t count = 0;
-  for (const FileUrl& folder : shown) {
-    const auto list = byFolder.of(folderKey(folder));
-    if (list.empty()) continue;
-    lists.push_back(list);
-    count += list.size();
-  }
+  std::vector<std::string_view> paths;
+  paths.reserve(before.size() + before.size() / 4);
+  state.derived<UploadIndex>().confirmedIn(state.uploads, shown, paths);
+  std::vector<std::pair<std::string_view, std::size_t>> files;
+  files.reserve(paths.size());
+  for (const std::string_view path : paths) files.emplace_back(path, 0);
   // The paths lie all over the state, and the old set's texts elsewhere
   // again: each is asked for some steps before it is read, so that the
   // waits for memory overlap instead of adding up.
   constexpr std::size_t kAhead = 8;
-  std::vector<std::pair<std::string_view, std::size_t>> files;
-  files.reserve(count);
-  for (const auto list : lists) {
-    for (std::string_view path : list) files.emplace_back(path, 0);
-  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i + kAhead < files.size()) {
       const std::string_view ahead = files[i + kAhead].first;
@@ -242,7 +138,7 @@ BadgeChange badgeChange(const SharedState& state, const std::vector<FileUrl>& sh
     }
     files[i].second = BadgeSet::hash(files[i].first);
   }
-  change.next.reserve(count);
+  change.next.reserve(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i + kAhead < files.size()) before.prefetch(files[i + kAhead].second);
     const auto& [path, hash] = files[i];

@@ -10,10 +10,10 @@
 
 namespace ov::platform {
 
-/// Large blocks of memory from the system, for arenas.  The platform maps
-/// them so that the system may back them with large pages: touching a fresh
-/// page costs a fault, and a state of 55 MB would otherwise take some 14,000
-/// of them each time it is loaded.
+/// Large blocks of memory from the system, for arenas.  Touching a fresh
+/// page costs a fault, some 25,000 of them for the state of a large
+/// account: the platform keeps the block of the state before for the next,
+/// whose pages are then there already.
 class LargeBlocks {
  public:
   virtual ~LargeBlocks() = default;

@@ -16,7 +16,8 @@ constexpr std::string_view kAudio[] = {"wav", "mp3", "aif", "aiff", "flac",
 }  // namespace
 
 std::string_view group() {
-  static const platform::NoDestructor<std::string> value(std::string(ORVALUNE_TEAM) + "." + ORVALUNE_APP_ID);
+  static const platform::NoDestructor<std::string> value(std::string(ORVALUNE_TEAM) + "." +
+                                                         ORVALUNE_APP_ID);
   return *value;
 }
 

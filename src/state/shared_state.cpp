@@ -62,6 +62,7 @@ SharedState::SharedState(SharedState&& other) noexcept
       lang(std::move(other.lang)),
       arena_(std::move(other.arena_)),
       storage_(std::move(other.storage_)),
+      borrowing_(std::exchange(other.borrowing_, false)),
       cache_(std::exchange(other.cache_, std::make_unique<Cache>())) {}
 
 // What this state held may live in its arena, so it all goes, in the
@@ -78,6 +79,13 @@ SharedState::~SharedState() {
   // Derived data and the lists may live in the arena, which goes with the
   // members after them: they give their memory back first.
   cache_.reset();
+  if (borrowing_) {
+    // The records own nothing (see `hold`): the lists are given up without
+    // a visit to each record, their memory going with the arena.
+    new (&songs) std::pmr::vector<Song>(songs.get_allocator());
+    new (&uploads) std::pmr::vector<Upload>(uploads.get_allocator());
+    return;
+  }
   std::pmr::vector<Song>(songs.get_allocator()).swap(songs);
   std::pmr::vector<Upload>(uploads.get_allocator()).swap(uploads);
 }
@@ -92,7 +100,7 @@ constexpr std::size_t kStateFileLimit = std::size_t{512} << 20;
 
 }  // namespace
 
-std::shared_ptr<const SharedState> SharedState::load() {
+std::shared_ptr<platform::json::Bytes> SharedState::readFile() {
   // The file goes straight into the arena the state will live in, where it
   // is read in place.  A FIFO, a device or a file past the limit reads as an
   // unreadable file.
@@ -102,8 +110,13 @@ std::shared_ptr<const SharedState> SharedState::load() {
         if (!document) document = std::make_shared<platform::json::Bytes>(stateArena(size));
         return document->reserve(size);
       });
-  if (read) {
-    document->resize(*read);
+  if (!read) return nullptr;
+  document->resize(*read);
+  return document;
+}
+
+std::shared_ptr<const SharedState> SharedState::load() {
+  if (auto document = readFile()) {
     if (auto state = decodeState(std::move(document))) {
       return std::make_shared<const SharedState>(std::move(*state));
     }

@@ -17,6 +17,10 @@
 #include "platform/file_url.h"
 #include "state/records.h"
 
+namespace ov::platform::json {
+class Bytes;
+}
+
 namespace ov {
 
 /// The account as the companion app last wrote it.  A loaded state is never
@@ -52,6 +56,11 @@ struct SharedState {
   /// The state in the state file, or the empty state when the file is
   /// missing, unreadable or breaks any rule of the format.  Never fails.
   static std::shared_ptr<const SharedState> load();
+
+  /// What `load` decodes: the bytes of the state file, read into the arena
+  /// that a state of them will live in.  Nothing when the file is missing,
+  /// unreadable, not a regular file, or past the size limit.
+  static std::shared_ptr<platform::json::Bytes> readFile();
 
   /// Writes this state to the state file (atomically) and posts the change
   /// notification, which goes out even when the write failed.
@@ -95,12 +104,28 @@ struct SharedState {
   explicit SharedState(std::shared_ptr<platform::Arena> arena);
 
   /// Keeps `bytes` alive with this state and its copies: the texts read
-  /// from a state file view them.
-  void hold(std::shared_ptr<const void> bytes) { storage_ = std::move(bytes); }
+  /// from a state file view them.  Every text of the records then views
+  /// them or the arena, and owns nothing: the records are let go with the
+  /// arena, unread, rather than destroyed one by one (a state of 200,000
+  /// uploads would read all their pages again, cold, on its way out, on
+  /// the worker that is about to load the next one).  A text of its own
+  /// given to a record of such a state is therefore never freed.
+  void hold(std::shared_ptr<const void> bytes) {
+    storage_ = std::move(bytes);
+    borrowing_ = true;
+  }
 
   /// Where this state's lists live: its arena, or the heap for a state
   /// built by hand.  Derived data may use it too.
   std::pmr::memory_resource* memory() const;
+
+  /// Puts in place what `derived<T>()` would build, made by whoever made
+  /// this state: the reader builds the upload index as it reads.
+  template <class T>
+  void provide(T value) {
+    std::lock_guard lock(cache_->mutex);
+    cache_->items[std::type_index(typeid(T))] = std::make_shared<const T>(std::move(value));
+  }
 
   /// Data derived from this state, built by T's constructor from the state
   /// on first use and kept for the state's life.  Safe from any thread, and
@@ -142,6 +167,7 @@ struct SharedState {
   };
   std::shared_ptr<platform::Arena> arena_;  // outlives the lists in it
   std::shared_ptr<const void> storage_;
+  bool borrowing_ = false;  // the records own nothing (see `hold`)
   std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json_stream.h"
+#include "platform/json_scanner.h"
 #include "state/shared_state.h"
 
 namespace ov {

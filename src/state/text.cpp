@@ -58,23 +58,7 @@ Text& Text::operator=(const Text& other) noexcept {
   return *this;
 }
 
-Text& Text::operator=(Text&& other) noexcept {
-  if (this != &other) {
-    release();
-    data_ = other.data_;
-    size_ = other.size_;
-    owned_ = other.owned_;
-    other.data_ = "";
-    other.size_ = 0;
-    other.owned_ = 0;
-  }
-  return *this;
-}
-
-Text::~Text() { release(); }
-
-void Text::release() noexcept {
-  if (!owned_) return;
+void Text::releaseBlock() noexcept {
   Block* block = blockOf(data_);
   if (block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     block->~Block();

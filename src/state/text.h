@@ -38,8 +38,21 @@ class Text {
   Text(const Text& other) noexcept;
   Text(Text&& other) noexcept;
   Text& operator=(const Text& other) noexcept;
-  Text& operator=(Text&& other) noexcept;
-  ~Text();
+  __attribute__((always_inline)) Text& operator=(Text&& other) noexcept {
+    if (this != &other) {
+      release();
+      data_ = other.data_;
+      size_ = other.size_;
+      owned_ = other.owned_;
+      other.data_ = "";
+      other.size_ = 0;
+      other.owned_ = 0;
+    }
+    return *this;
+  }
+  // Inline, so that the texts of a state read from a file, which own
+  // nothing, cost no call to copy, move or drop.
+  ~Text() { release(); }
 
   std::string_view view() const noexcept { return {data_, size_}; }
   operator std::string_view() const noexcept { return view(); }  // NOLINT
@@ -62,7 +75,10 @@ class Text {
   }
 
  private:
-  void release() noexcept;
+  void release() noexcept {
+    if (owned_) releaseBlock();
+  }
+  void releaseBlock() noexcept;
 
   const char* data_ = "";
   std::uint32_t size_ = 0;

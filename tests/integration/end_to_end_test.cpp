@@ -80,11 +80,13 @@ TEST_F(EndToEnd, AShownFolderReachesAListeningCompanion) {
   ASSERT_TRUE(listener.readUntil("\"event\":\"ready\""));
   auto finder = host();
   finder->writeLine(R"({"msg":"begin","url":"file://)" + music() + "\"}");
-  finder->writeLine(R"({"msg":"begin","url":"file:///"})");
   auto first = listener.readUntil("\"notification\"");
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, R"({"notification":"look","looking":[")" +
                         music().substr(0, music().size() - 1) + "\"]}");
+  // The second folder only once the first was told: on a busy machine the
+  // host may read both lines at once and tell the two in one write.
+  finder->writeLine(R"({"msg":"begin","url":"file:///"})");
   auto second = listener.readUntil("\"notification\"");
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, R"({"notification":"look","looking":["/",")" +

@@ -1,7 +1,12 @@
 // Unicode text operations.
 #include <gtest/gtest.h>
+#include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -44,6 +49,47 @@ TEST(Text, TextsBelowTheCombiningMarksAreComposedAsTheyStand) {
   const std::string cafe = "Caf\u00e9 \u00c5";
   EXPECT_EQ(nfc(cafe, scratch).data(), cafe.data());  // a view of the text itself
   EXPECT_EQ(nfc("Cafe\u0301", scratch), "Caf\u00e9");
+}
+
+// Texts with characters from U+0300 up take a short way for the common case
+// (a starter and one mark) and ICU's own for the rest: over texts made of
+// the characters that make either way hard, both must give ICU's answer.
+TEST(Text, CompositionAgreesWithIcuOverAwkwardCharacters) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* composer = icu::Normalizer2::getNFCInstance(status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const std::vector<std::string> pieces = {
+      "a",          "e",          "o",        "A",      "/",
+      " ",          "\u00e9",     "\u00c5",   "\u00e0",  // precomposed, decomposing in NFD
+      "\u0300",     "\u0301",     "\u0308",   "\u0302", "\u030a",
+      "\u0303",     "\u0327",     "\u0323",   "\u0345", "\u031b",  // marks of other classes
+      "\u0305",                                          // a mark that composes with nothing
+      "\u0340",     "\u0344",                            // marks that decompose
+      "\u1ea1",     "\u1e0d",     "\u01b0",              // bases that decompose into a mark
+      "\u03b9",     "\u03a9",     "\u0399",              // Greek bases
+      "\u2126",     "\u212b",     "\u037e",              // singletons
+      "\u1100",     "\u1161",     "\u11a8",   "\uac00",  // Hangul
+      "\u0b47",     "\u0b3e",     "\u093c",   "\u0928",  // starters that compose, a nukta
+      "\u4e00",     "\u3099",     "\u304b",              // CJK, a kana voicing mark
+      "\U0001d15e", "\U0001d165",                        // an excluded composite and its mark
+      "\xff",       "\xcc",       "\xe2\x82",            // not UTF-8
+  };
+  std::mt19937 random(11);
+  std::string scratch;
+  for (int i = 0; i < 50000; ++i) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 6);
+    for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+    std::string expected = text;
+    if (isUtf8(text)) {
+      status = U_ZERO_ERROR;
+      expected.clear();
+      icu::StringByteSink<std::string> sink(&expected);
+      composer->normalizeUTF8(0, text, sink, nullptr, status);
+      ASSERT_TRUE(U_SUCCESS(status));
+    }
+    ASSERT_EQ(std::string(nfc(text, scratch)), expected) << testing::PrintToString(text);
+  }
 }
 
 TEST(Text, PrefixTakesWholeCharacters) {

@@ -181,6 +181,100 @@ TEST(StateFile, LongIntegerLiteralsReadAsDoublesWhereADoubleIsWanted) {
   EXPECT_EQ(where, "uploads[0].size: not a whole number that fits 64 bits");
 }
 
+// Numbers as JSON writes them, converted to the nearest double; a number
+// beyond the doubles breaks the file, one below them is zero.  Each row is
+// the `at` of a song.
+TEST(StateFile, NumbersAreReadToTheNearestDouble) {
+  const double refused = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* at;
+    double expected;
+  } cases[] = {
+      {"0.1", 0.1},
+      {"-0", -0.0},
+      {"1602365705.96", 1602365705.96},
+      {"9007199254740993", 9007199254740992.0},  // halfway: to even
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"1.0000000000000000000000000000000000001", 1.0},
+      {"2.2250738585072011e-308", 2.2250738585072011e-308},
+      {"4.9406564584124654e-324", 4.9406564584124654e-324},
+      {"2.4703282292062327e-324", 0.0},  // just below half the least double
+      {"1e-400", 0.0},
+      {"1.7976931348623158e308", 1.7976931348623157e308},
+      {"1E+2", 100.0},
+      {"0e1000000000000000000", 0.0},  // an exponent of 19 digits
+      {"1e-0000000000000000001", 0.1},
+      {"1.7976931348623159e308", refused},
+      {"1e400", refused},
+      {"1e00000000000000000001", refused},  // 20 digits
+      {"01", refused},
+      {"1.", refused},
+      {".5", refused},
+      {"-", refused},
+      {"1e", refused},
+      {"+1", refused},
+      {"0x10", refused},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        std::string(R"({"signedIn":true,"pro":false,"folders":[],"uploads":[],"busy":[],)") +
+        R"("songs":[{"path":"/s","name":"s","at":)" + c.at + "}]}";
+    auto state = decodeState(text);
+    if (std::isnan(c.expected)) {
+      EXPECT_FALSE(state) << c.at;
+      continue;
+    }
+    ASSERT_TRUE(state) << c.at;
+    const double got = state->songs[0].at;
+    EXPECT_EQ(std::memcmp(&got, &c.expected, sizeof got), 0) << c.at << " read as " << got;
+  }
+}
+
+// A value nested deeper than any call stack could follow is read through a
+// level at a time (the reader before this one overflowed its stack on a few
+// hundred thousand levels), and cut short it is refused.
+TEST(StateFile, DeepNestingInAnUnknownKeyIsReadThrough) {
+  const std::string head = R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"uploads":[],)"
+                           R"("busy":[],"x":)";
+  constexpr std::size_t kDepth = 1'000'000;
+  const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+  EXPECT_TRUE(decodeState(head + deep + "}"));
+  std::string where;
+  EXPECT_FALSE(decodeState(head + deep.substr(1) + "}", &where));
+  EXPECT_EQ(where, "not a valid JSON document in UTF-8");
+}
+
+// A text that is not JSON says so, though a rule broke before the place
+// where it stops being JSON; a document that is JSON names the first rule
+// broken in the order of the text.
+TEST(StateFile, ATextThatIsNotJsonSaysSoFirst) {
+  const struct {
+    std::string text;
+    std::string where;
+  } cases[] = {
+      {R"({"signedIn":1,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[)",
+       "not a valid JSON document in UTF-8"},
+      {R"({"signedIn":1,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]} x)",
+       "not a valid JSON document in UTF-8"},
+      {"{\"signedIn\":1,\"pro\":false,\"folders\":[],\"songs\":[],\"uploads\":[],\"busy\":["
+       "\"\xff\"]}",
+       "not a valid JSON document in UTF-8"},
+      {R"({"signedIn":1,"pro":null,"folders":[],"songs":[],"uploads":[],"busy":[]})",
+       "signedIn: not true or false"},
+      {R"({"pro":null,"signedIn":1,"folders":[],"songs":[],"uploads":[],"busy":[]})", "pro: null"},
+      // JSON, with a number that the reader takes nowhere (an exponent of
+      // more than 19 digits) in a field of whole numbers.
+      {R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],"uploads":[)"
+       R"({"file":"/f","size":0e00000000000000000001,"mtime":1,"path":"/p","link":"l","at":1}]})",
+       "uploads[0].size: not a whole number that fits 64 bits"},
+  };
+  for (const auto& c : cases) {
+    std::string where;
+    EXPECT_FALSE(decodeState(c.text, &where)) << c.text;
+    EXPECT_EQ(where, c.where) << c.text;
+  }
+}
+
 // Texts are decoded once, escapes and all (a common encoder writes every
 // "/" as "\/"), and a key that repeats counts with its first value.
 TEST(StateFile, EscapedTextsAndRepeatedKeys) {

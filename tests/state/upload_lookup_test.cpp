@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "platform/file_url.h"
 #include "state/shared_state.h"
+#include "state/state_json.h"
+#include "state/upload_index.h"
 #include "support/temp_home.h"
 
 namespace ov {
@@ -26,7 +30,9 @@ SharedState withUploads(std::vector<Upload> uploads) {
 }
 
 // The link of the entry a lookup found, or "-" for none.
-std::string linkOf(const std::optional<Upload>& upload) { return upload ? upload->link.str() : "-"; }
+std::string linkOf(const std::optional<Upload>& upload) {
+  return upload ? upload->link.str() : "-";
+}
 
 TEST(UploadLookup, TheLastEntryWinsAndStaleOnesArePassedOver) {
   const struct {
@@ -76,6 +82,80 @@ TEST(UploadLookup, UploadAtTakesThePathAsAFilePath) {
   const SharedState state = withUploads({entry("/Music/demo.wav", "1")});
   EXPECT_EQ(linkOf(state.upload(std::string_view("/Music/demo.wav/"))), "1");
   EXPECT_EQ(linkOf(state.upload(std::string_view("/Music/./demo.wav"))), "-");
+}
+
+// The reader of the state file builds the index as it reads, from what it
+// saw of each path; a copy of the state builds it again from the records.
+// Both must answer every lookup alike, and list the same confirmed files by
+// folder, over paths of every awkward kind.
+TEST(UploadLookup, TheIndexReadWithTheFileIsTheIndexOfItsRecords) {
+  const std::vector<std::string> files = {
+      "/M/a.wav",
+      "/M/a.wav",
+      "/M/./b.wav",
+      "/M//c.wav",
+      "/M/x/../d.wav",
+      "/M/.hidden.wav",
+      "/.M/e.wav",
+      "/M/..f.wav",
+      "/M/g.",
+      "/M/",
+      "relative.wav",
+      "/M/Cafe\u0301.wav",
+      "/M/Caf\u00e9.wav",
+      "/Mu\u0301sic/h.wav",
+      "/M\u00fcsic/i.wav",
+      "/",
+      "//j.wav",
+      "/k.wav",
+      "/M/\u4e00\u0301.wav",
+      "/M/\u1ea1\u0302.wav",
+      "/M/A\u030a\u0301.wav",
+      "/M/a.wav",
+  };
+  SharedState built;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    built.uploads.push_back(entry(files[i], std::to_string(i), i % 3 == 1));
+  }
+  const auto read = decodeState(*encodeState(built));
+  ASSERT_TRUE(read);
+  const SharedState copy(*read);  // nothing derived: its index comes from the records
+  std::vector<std::string> asked = files;
+  for (const char* extra : {"/M/b.wav", "/M/c.wav", "/d.wav", "/M/d.wav", "/M/Caf\u00e9.wav"}) {
+    asked.push_back(extra);
+  }
+  for (const auto& path : asked) {
+    const auto url = FileUrl::fromPath(path);
+    EXPECT_EQ(linkOf(read->onOrvalune(url)), linkOf(copy.onOrvalune(url))) << path;
+    EXPECT_EQ(linkOf(read->upload(std::string_view(path))),
+              linkOf(copy.upload(std::string_view(path))))
+        << path;
+    const FileUrl folder = url.standardized().deletingLastPathComponent();
+    std::vector<std::string_view> inRead, inCopy;
+    read->derived<UploadIndex>().confirmedIn(read->uploads, {folder}, inRead);
+    copy.derived<UploadIndex>().confirmedIn(copy.uploads, {folder}, inCopy);
+    std::sort(inRead.begin(), inRead.end());
+    std::sort(inCopy.begin(), inCopy.end());
+    EXPECT_EQ(inRead, inCopy) << folder.text();
+  }
+  // And a folder lists what onOrvalune confirms there, the folders of a
+  // single question kept apart.
+  std::vector<std::string_view> found;
+  read->derived<UploadIndex>().confirmedIn(
+      read->uploads, {FileUrl::fromPath("/M", true), FileUrl::fromPath("/Elsewhere", true)}, found);
+  std::vector<std::string> confirmed(found.begin(), found.end());
+  std::sort(confirmed.begin(), confirmed.end());
+  confirmed.erase(std::unique(confirmed.begin(), confirmed.end()), confirmed.end());
+  std::vector<std::string> expected;
+  for (const auto& path : files) {
+    const auto url = FileUrl::fromPath(path).standardized();
+    if (url.deletingLastPathComponent() == FileUrl::fromPath("/M", true) && read->onOrvalune(url)) {
+      expected.emplace_back(url.decodedPath());
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(confirmed, expected);
 }
 
 class OnDisk : public ::testing::Test {

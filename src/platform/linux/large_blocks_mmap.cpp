@@ -1,7 +1,9 @@
-// Large blocks mapped anonymously and marked for transparent huge pages,
-// with the last block given back kept for the next taker.
+// Large blocks mapped anonymously, with the last block given back kept for
+// the next taker.
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <bit>
 #include <mutex>
 
 #include "platform/arena.h"
@@ -11,12 +13,16 @@
 namespace ov::platform {
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallest = std::size_t{2} << 20;
 
 class MappedBlocks final : public LargeBlocks {
  public:
   void* take(std::size_t& size) override {
-    size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    // Sizes go up in powers of two: the next state of an account is a
+    // little larger than the last, and must still fit the block the last
+    // one leaves.  Only the pages written take memory, so the rest of a
+    // block costs address space alone.
+    size = std::max(kSmallest, std::bit_ceil(size));
     {
       std::lock_guard lock(mutex_);
       // The block kept from the last arena serves when it is large enough:
@@ -26,11 +32,11 @@ class MappedBlocks final : public LargeBlocks {
         return std::exchange(spare_, nullptr);
       }
     }
+    // Small pages: a state is laid out in parts with room after each, and
+    // huge pages would round every part up to 2 MB of memory (some 12 MB
+    // for a large account).  A block taken again faults nothing either way.
     void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-    // Only advice: where huge pages are off, the block is still good.
-    ::madvise(block, size, MADV_HUGEPAGE);
-    return block;
+    return block == MAP_FAILED ? nullptr : block;
   }
 
   void give(void* block, std::size_t size) override {

@@ -2,11 +2,16 @@
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/text.h"
 
@@ -22,10 +27,21 @@ bool isAscii(std::string_view text) {
 
 // No character below U+0300 combines with another or decomposes, and every
 // one from U+0300 up is written with a lead byte from 0xCC up: a text
-// without such bytes is composed as it stands.  Most paths are.
+// without such bytes is composed as it stands.  Most paths are.  Eight
+// bytes at a time: a byte is 0xCC or more when its high bit is set and its
+// low seven bits reach 0x4C, which adding 0x34 carries into the high bit.
 bool surelyComposed(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0xCC) return false;
+  const char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (((word & 0x7F7F7F7F7F7F7F7Fu) + 0x3434343434343434u) & word & 0x8080808080808080u) {
+      return false;
+    }
+  }
+  for (; n > 0; ++p, --n) {
+    if (static_cast<unsigned char>(*p) >= 0xCC) return false;
   }
   return true;
 }
@@ -54,25 +70,126 @@ bool isCharacterBoundary(std::string_view composed, std::size_t offset) {
   return breaks->isBoundary(head.length());
 }
 
+// Whether a character has no canonical decomposition: it stays itself in
+// the decomposed form.
+bool undecomposable(UChar32 c) {
+  return c < 0xC0 || u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) != U_DT_CANONICAL;
+}
+
+void appendUtf8(std::string& out, UChar32 c) {
+  char bytes[U8_MAX_LENGTH];
+  std::int32_t length = 0;
+  U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(bytes), length, c);
+  out.append(bytes, static_cast<std::size_t>(length));
+}
+
+// The composition of the text in the one case that file names bring in
+// numbers: starters that stay as they are, each followed by at most one
+// combining mark, as a file system that stores names decomposed writes
+// "Cafe" and U+0301.  A starter and its mark then compose exactly when
+// they form a primary composite.  Nothing when the text is anything else
+// (two marks in a row, a character that decomposes or combines backwards
+// in other ways, bytes that are not UTF-8): the full normalisation decides
+// those.  The text itself when nothing composes, else `scratch`.  Runs of
+// ASCII, most of a path, are passed over eight bytes at a time.
+// What composition may make of a character from U+0300 up, looked up in
+// ICU once and then kept: file names repeat the few characters of their
+// languages, and ICU's lookups are most of the cost of a name.
+enum class Role : std::uint8_t {
+  starter,  // stays as it is and never combines with what stands before it
+  mark,     // a combining mark without a decomposition of its own
+  other,    // anything else: the full normalisation decides
+};
+
+Role roleOf(const icu::Normalizer2& n, UChar32 c) {
+  struct Known {
+    UChar32 c = -1;
+    Role role = Role::other;
+  };
+  thread_local std::array<Known, 256> known;
+  Known& slot = known[static_cast<std::uint32_t>(c) & 255];
+  if (slot.c != c) {
+    slot.c = c;
+    if (n.hasBoundaryBefore(c) && undecomposable(c)) {
+      slot.role = Role::starter;
+    } else if (n.getCombiningClass(c) != 0 && undecomposable(c)) {
+      slot.role = Role::mark;
+    } else {
+      slot.role = Role::other;
+    }
+  }
+  return slot.role;
+}
+
+// The composite of a starter and a mark, or a negative number; pairs are
+// kept as characters are.
+UChar32 composite(const icu::Normalizer2& n, UChar32 base, UChar32 mark) {
+  struct Known {
+    UChar32 base = -1, mark = -1, composite = -1;
+  };
+  thread_local std::array<Known, 64> known;
+  Known& slot =
+      known[(static_cast<std::uint32_t>(base) * 31 + static_cast<std::uint32_t>(mark)) & 63];
+  if (slot.base != base || slot.mark != mark) slot = {base, mark, n.composePair(base, mark)};
+  return slot.composite;
+}
+
+std::optional<std::string_view> composeSimple(std::string_view text, std::string& scratch) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+  const icu::Normalizer2& n = composer();
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  bool composed = false;
+  std::int32_t copied = 0;   // bytes of `text` accounted for in `scratch`
+  std::int32_t baseAt = -1;  // where the starter before the next character began
+  UChar32 base = 0;
+  for (std::int32_t i = 0; i < length;) {
+    if (length - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += 8;
+        baseAt = i - 1;
+        base = s[i - 1];
+        continue;
+      }
+    }
+    const std::int32_t at = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return std::nullopt;
+    const Role role = c < 0x300 ? Role::starter : roleOf(n, c);
+    if (role == Role::starter) {
+      baseAt = at;
+      base = c;
+      continue;
+    }
+    // A mark right after a starter that stays as it is; a mark after it
+    // would find no starter before it, and end this.
+    if (role != Role::mark || baseAt < 0 || !undecomposable(base)) return std::nullopt;
+    const UChar32 made = composite(n, base, c);
+    if (made >= 0) {
+      if (!composed) scratch.clear();
+      composed = true;
+      scratch.append(text.data() + copied, static_cast<std::size_t>(baseAt - copied));
+      appendUtf8(scratch, made);
+      copied = i;
+    }
+    baseAt = -1;
+  }
+  if (!composed) return text;
+  scratch.append(text.data() + copied, text.size() - static_cast<std::size_t>(copied));
+  return scratch;
+}
+
 }  // namespace
 
 std::string_view nfc(std::string_view text, std::string& scratch) {
   if (surelyComposed(text)) return text;
+  if (auto simple = composeSimple(text, scratch)) return *simple;
   scratch = nfc(text);
+  if (scratch == text) return text;
   return scratch;
-}
-
-bool isUtf8(std::string_view text) {
-  // ICU counts in 32 bits; no text of this program comes near 2 GiB.
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
 }
 
 std::string nfc(std::string_view text) {
