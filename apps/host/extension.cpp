@@ -1,0 +1,134 @@
+#include "host/extension.h"
+
+#include <gio/gio.h>
+
+#include "platform/background.h"
+
+namespace ov::host {
+namespace {
+
+// The file manager quits: the worker's job in flight ends before the
+// process does.
+void onShutdown(GApplication*, gpointer) {
+  g_debug("shutdown");
+  platform::shared<platform::Background>().finish();
+}
+
+}  // namespace
+
+Extension& Extension::get(FileManager (*fileManager)()) {
+  static Extension* made = nullptr;
+  if (!made) {
+    FileManager given = fileManager();
+    const std::string resources = given.resources;
+    made = new Extension(std::move(given));
+    // Qt's file managers have no GApplication; their plugins end with them.
+    if (GApplication* application = g_application_get_default()) {
+      g_signal_connect(application, "shutdown", G_CALLBACK(onShutdown), nullptr);
+    }
+    g_debug("ready, resources in %s", resources.c_str());
+  }
+  return *made;
+}
+
+Extension::Extension(FileManager fileManager)
+    : controller_(std::move(fileManager.askAgain), std::move(fileManager.badgeEmblem),
+                  fileManager.asksPerTurn),
+      bundle_(std::move(fileManager.resources)),
+      folders_([this](const platform::FileUrl& folder, FolderEvent event) {
+        folderEvent(folder, event);
+      }) {
+  if (fileManager.watch) watcher_ = fileManager.watch(*this);
+}
+
+Extension::~Extension() = default;
+
+void Extension::folderEvent(const platform::FileUrl& folder, FolderEvent event) {
+  // Begin and end return nothing, and the file manager expects no answer:
+  // they take their turn after a load in flight rather than wait for it.
+  const bool begin = event == FolderEvent::begin;
+  g_debug("folder: %s %s", begin ? "begin" : "end", folder.text().c_str());
+  finder_.whenReady(
+      [this, folder, begin] {
+        if (begin) {
+          finder_.beginObservingDirectory(folder);
+        } else {
+          finder_.endObservingDirectory(folder);
+        }
+      },
+      FinderSync::Needs::order);
+}
+
+void Extension::answerBadge(const platform::FileUrl& url, const PendingBadge::Draw& draw) {
+  controller_.answering(url);
+  finder_.requestBadgeIdentifier(url);
+  controller_.answering(std::nullopt);
+  auto emblem = controller_.emblem(url);
+  draw(emblem);
+  g_debug("badge: %s %s", url.text().c_str(), emblem ? emblem->c_str() : "none");
+}
+
+PendingBadge* Extension::requestBadge(const platform::FileUrl& url, PendingBadge::Draw draw,
+                                      PendingBadge::Completed completed) {
+  auto pending = std::make_shared<PendingBadge>(std::move(draw), std::move(completed));
+  finder_.whenReady(
+      [this, pending, url] {
+        pending->answered_ = true;
+        if (pending->cancelled_) return;
+        answerBadge(url, pending->draw_);
+        if (!pending->inCall_ && pending->completed_) pending->completed_(pending.get());
+      },
+      FinderSync::Needs::state);
+  pending->inCall_ = false;
+  if (pending->answered_) return nullptr;
+  // The queued call keeps the handle alive until it runs.
+  return pending.get();
+}
+
+std::shared_ptr<const platform::Menu> Extension::build(std::int64_t kind,
+                                                       const MenuOrigin& origin) {
+  if (origin.selection) controller_.selection = *origin.selection;
+  auto menu = finder_.menu(kind);
+  controller_.selection.reset();
+  if (kind == 0) menus_ = origin.number;
+  return menu;
+}
+
+BuiltMenu Extension::menu(std::int64_t kind,
+                          std::shared_ptr<const std::vector<platform::FileUrl>> selection) {
+  BuiltMenu built{{kind == 0 ? menus_ + 1 : menus_, std::move(selection)}, {}};
+  auto menu = build(kind, built.origin);
+  if (!menu) return built;
+  if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) {
+    std::string urls;
+    if (built.origin.selection) {
+      for (const auto& url : *built.origin.selection) urls += (urls.empty() ? "" : " ") + url.text();
+    }
+    g_debug("menu for %s: %s", urls.c_str(), describe(*menu).c_str());
+  }
+  built.entries = menuEntries(*menu, kind);
+  return built;
+}
+
+void Extension::run(const Choice& choice) {
+  if (choice.origin.number != menus_) {
+    // A file manager may build a window's menu when its selection changes,
+    // not when the menu opens, and again before an item runs: another
+    // selection's menu may have been built since, and the tags are those of
+    // the last menu built.  The chosen item's menu is built again, and the
+    // item counts only if it still means the same.
+    g_debug("menu: \"%s\" was chosen in an earlier menu", choice.title.c_str());
+    auto menu = build(0, {menus_ + 1, choice.origin.selection});
+    const std::string* title = menu ? titleOfTag(*menu, choice.tag) : nullptr;
+    if (!title || *title != choice.title) return;
+  }
+  g_debug("menu: run %lld (%s)", static_cast<long long>(choice.tag), choice.title.c_str());
+  finder_.run(choice.tag);
+}
+
+void Extension::choose(const Choice& choice) {
+  // The menu it may build again needs the state.
+  finder_.whenReady([this, choice] { run(choice); }, FinderSync::Needs::menus);
+}
+
+}  // namespace ov::host

@@ -1,0 +1,107 @@
+// The extension inside a file manager: the one extension object of the
+// process, and what every file manager's host does with it alike.  Badges
+// are emblems remembered here, menus become entries, a chosen item runs only
+// if it still means the same, folders are counted over the views.  Each
+// file manager's module converts its own calls and objects to these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "finder/finder_sync.h"
+#include "host/choice.h"
+#include "host/emblem_controller.h"
+#include "host/folder_views.h"
+#include "host/menu_entries.h"
+#include "host/pending_badge.h"
+#include "platform/bundle.h"
+#include "platform/service.h"
+
+namespace ov::host {
+
+class Extension;
+
+/// What a file manager's module gives the extension.
+struct FileManager {
+  /// Makes the file manager ask again for an item's information.
+  EmblemController::AskAgain askAgain = nullptr;
+  /// The folder of the bundle's resources, where the module was installed:
+  /// beside the running program is the file manager's.
+  std::string resources = {};
+  /// The emblem that stands for the bundle's "Badge" picture.
+  std::string badgeEmblem = "emblem-orvalune";
+  /// Starts the file manager's own way of learning which folders it shows,
+  /// once the extension is made; what it returns lives as long as the
+  /// extension.  May be empty.
+  std::function<std::shared_ptr<void>(Extension&)> watch = nullptr;
+  std::size_t asksPerTurn = EmblemController::kAsksPerTurn;
+};
+
+/// A menu built for the file manager: where it came from, and its items
+/// (none when the extension adds nothing).
+struct BuiltMenu {
+  MenuOrigin origin;
+  std::vector<MenuEntry> entries;
+};
+
+class Extension {
+ public:
+  /// The process's one extension, made at the first call with `fileManager()`:
+  /// a module is loaded before the file manager knows whether the user
+  /// wants it, and may be unloaded again without a call.  It lives as long
+  /// as the process: tearing it down while the file manager exits would
+  /// only race its own teardown.  Main thread only.
+  static Extension& get(FileManager (*fileManager)());
+
+  /// An extension of its own, installed as the process's controller and
+  /// main bundle for its lifetime (for tests; modules use `get`).
+  explicit Extension(FileManager fileManager);
+  ~Extension();
+  Extension(const Extension&) = delete;
+  Extension& operator=(const Extension&) = delete;
+
+  /// Asks for the badge of `url` and has `draw` draw it.  Answered within
+  /// this call when no load is in flight: nothing is returned.  Otherwise
+  /// the request waits for the load, the file manager's window goes on, and
+  /// the handle is returned; `draw`, then `completed`, run from the main
+  /// loop once the state is in, unless the handle was cancelled first.
+  PendingBadge* requestBadge(const platform::FileUrl& url, PendingBadge::Draw draw,
+                             PendingBadge::Completed completed);
+
+  /// The menu of `kind` for the selection (none for menus that have none),
+  /// numbered when it is a selection's menu.  Every menu builds on the
+  /// current state, waiting for a load in flight.
+  BuiltMenu menu(std::int64_t kind, std::shared_ptr<const std::vector<platform::FileUrl>> selection);
+
+  /// The user chose an item.  It takes its turn after a load in flight; an
+  /// item of an earlier menu than the last built has its menu built again
+  /// for its own selection, and runs only if its tag still has its title.
+  void choose(const Choice& choice);
+
+  /// The folders the file manager's views show.
+  FolderViews& folders() { return folders_; }
+
+  FinderSync& finder() { return finder_; }
+  EmblemController& controller() { return controller_; }
+
+ private:
+  std::shared_ptr<const platform::Menu> build(std::int64_t kind, const MenuOrigin& origin);
+  void run(const Choice& choice);
+  void answerBadge(const platform::FileUrl& url, const PendingBadge::Draw& draw);
+  void folderEvent(const platform::FileUrl& folder, FolderEvent event);
+
+  EmblemController controller_;
+  platform::ResourcesMainBundle bundle_;
+  platform::Installed<platform::Controller> installedController_{controller_};
+  platform::Installed<platform::MainBundle> installedBundle_{bundle_};
+  FinderSync finder_;
+  FolderViews folders_;
+  std::uint64_t menus_ = 0;  // the number of the last selection's menu built
+  std::shared_ptr<void> watcher_;
+};
+
+}  // namespace ov::host

@@ -1,0 +1,99 @@
+#include "host/menu_entries.h"
+
+namespace ov::host {
+namespace {
+
+// Every item in the menu, depth first, with the positions that lead to it
+// (the last one its own); `visit(nullptr, positions)` marks the end of a
+// level, `positions` then leading to the item that opened it.
+template <class Visit>
+void walk(const platform::Menu& root, Visit visit) {
+  struct Level {
+    const platform::Menu* menu;
+    std::size_t next;
+  };
+  std::vector<Level> levels{{&root, 0}};
+  std::vector<std::size_t> positions;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.menu->items.size()) {
+      levels.pop_back();
+      visit(nullptr, positions);
+      if (!positions.empty()) positions.pop_back();
+      continue;
+    }
+    positions.push_back(level.next);
+    const platform::MenuItem& item = level.menu->items[level.next++];
+    visit(&item, positions);
+    if (item.submenu) {
+      levels.push_back({item.submenu.get(), 0});
+    } else {
+      positions.pop_back();
+    }
+  }
+}
+
+std::string nameOf(const platform::MenuItem& item, std::int64_t kind,
+                   const std::vector<std::size_t>& positions) {
+  std::string name = "OrvaluneFinder::";
+  name += item.separator ? "separator-" : item.submenu ? "submenu-" : "item-";
+  name += std::to_string(kind);
+  for (std::size_t position : positions) {
+    name += '.';
+    name += std::to_string(position);
+  }
+  return name;
+}
+
+}  // namespace
+
+std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind) {
+  std::vector<MenuEntry> entries;
+  // The entry of each submenu open on the way down.
+  std::vector<std::size_t> open;
+  walk(menu, [&](const platform::MenuItem* item, const std::vector<std::size_t>& positions) {
+    if (!item) {
+      if (!open.empty()) open.pop_back();
+      return;
+    }
+    MenuEntry entry;
+    entry.name = nameOf(*item, kind, positions);
+    entry.title = item->title;
+    entry.enabled = item->isEnabled();
+    entry.separator = item->separator;
+    entry.submenu = item->submenu != nullptr;
+    entry.tag = item->tag;
+    if (!open.empty()) entry.parent = open.back();
+    entries.push_back(std::move(entry));
+    if (item->submenu) open.push_back(entries.size() - 1);
+  });
+  return entries;
+}
+
+std::string describe(const platform::Menu& menu) {
+  std::string out;
+  bool more = false;
+  walk(menu, [&](const platform::MenuItem* item, const std::vector<std::size_t>& positions) {
+    if (!item) {
+      if (!positions.empty()) out += "}";
+      more = true;
+      return;
+    }
+    if (more) out += "; ";
+    out += item->separator ? "---" : item->title;
+    if (!item->isEnabled()) out += " (disabled)";
+    more = !item->submenu;
+    if (item->submenu) out += " {";
+  });
+  return out;
+}
+
+const std::string* titleOfTag(const platform::Menu& menu, std::int64_t tag) {
+  const std::string* found = nullptr;
+  walk(menu, [&](const platform::MenuItem* item, const std::vector<std::size_t>&) {
+    if (item && !found && item->tag == tag) found = &item->title;
+  });
+  return found;
+}
+
+}  // namespace ov::host

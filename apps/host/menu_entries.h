@@ -1,0 +1,48 @@
+// The core's menus as plain entries that a file manager's adapter turns
+// into its own menu objects.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/menu.h"
+
+namespace ov::host {
+
+/// One item of a menu, as every file manager needs it.
+struct MenuEntry {
+  /// Unique among the items of all menus of one kind, and the same for the
+  /// item of the same kind at the same place whenever the menu is built:
+  /// "OrvaluneFinder::<item|submenu|separator>-<menu kind>.<positions>",
+  /// the positions counting every item, separators included, from 0.
+  /// GTK 3's file managers keep an action per name across menus and refuse
+  /// a name that changes kind; a running number swapped their items.  A
+  /// name holds its item's path, so names grow with the depth of the
+  /// account's folders, as the state's own folder paths do.
+  std::string name;
+  std::string title;
+  bool enabled = true;
+  bool separator = false;
+  /// Whether the item opens a submenu: the entries whose parent it is.
+  bool submenu = false;
+  /// The tag of the ask that the item stands for.
+  std::optional<std::int64_t> tag;
+  /// The index of the entry whose submenu holds this one; nothing at the
+  /// top level.  A parent always comes before its items.
+  std::optional<std::size_t> parent;
+};
+
+/// The items of `menu`, a menu of kind `kind`, depth first: an item that
+/// opens a submenu is followed by that submenu's items.  Walks the tree
+/// without recursion, however deep the account's folders go.
+std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind);
+
+/// The menu as one line of text, submenus in braces, for the log.
+std::string describe(const platform::Menu& menu);
+
+/// The title of the item with this tag, or nothing.
+const std::string* titleOfTag(const platform::Menu& menu, std::int64_t tag);
+
+}  // namespace ov::host

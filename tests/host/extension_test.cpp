@@ -1,0 +1,170 @@
+// The extension as every file manager's module uses it, on the platform's
+// fakes: badge requests that wait for a load, choices checked again against
+// the menu built anew, folders shown in their turn, and badges of a change
+// asked for again from the main loop.
+#include <glib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_set>
+
+#include "finder/finder_fixture.h"
+#include "host/extension.h"
+#include "platform/fake/manual_background.h"
+
+namespace ov::host {
+namespace {
+
+using platform::FileUrl;
+
+class HostExtension : public testing::FinderFixture {
+ protected:
+  HostExtension() {
+    testing::TempHome::write(home.path() / "resources/Badge.png", "png");
+    testing::TempHome::write(home.path() / "resources/en.lproj/Localizable.strings", "");
+  }
+
+  // The extension of a file manager that answers an ask at once, by asking
+  // for the item's badge inside it, as the GTK file managers do.
+  std::unique_ptr<Extension> make() {
+    auto made = std::make_unique<Extension>(FileManager{
+        .askAgain =
+            [this](const FileUrl& url) {
+              asked.push_back(url.text());
+              made_->requestBadge(
+                  url, [this, url](const auto& emblem) { draw(url, emblem); }, nullptr);
+            },
+        .resources = (home.path() / "resources").string()});
+    made_ = made.get();
+    return made;
+  }
+
+  void draw(const FileUrl& url, const std::optional<std::string>& emblem) {
+    drawn.push_back(url.text() + " " + emblem.value_or("none"));
+  }
+
+  // A menu for one file, and the choice of its item with this title.
+  std::pair<BuiltMenu, Choice> menuFor(Extension& extension, const std::string& file,
+                                       const std::string& title) {
+    auto built = extension.menu(
+        0, std::make_shared<std::vector<FileUrl>>(std::vector{FileUrl::fromPath(file)}));
+    for (const auto& entry : built.entries) {
+      if (entry.title == title && entry.tag) {
+        Choice choice{built.origin, *entry.tag, entry.title};
+        return {std::move(built), std::move(choice)};
+      }
+    }
+    ADD_FAILURE() << "no item " << title << " for " << file;
+    return {};
+  }
+
+  std::vector<std::string> asks() const {
+    std::vector<std::string> out;
+    const auto box = home.container() / "asks";
+    if (!std::filesystem::exists(box)) return out;
+    for (const auto& entry : std::filesystem::directory_iterator(box)) {
+      out.push_back(testing::TempHome::read(entry.path()));
+    }
+    return out;
+  }
+
+  std::vector<std::string> asked;
+  std::vector<std::string> drawn;
+
+ private:
+  Extension* made_ = nullptr;
+};
+
+TEST_F(HostExtension, ABadgeRequestWaitsForTheLoadInFlightUnlessCancelled) {
+  writeState(stateWithUploads({"/M/a.wav", "/M/b.wav"}));
+  platform::fake::ManualBackground background;
+  platform::Installed<platform::Background> installed(background);
+  auto extension = make();
+  std::vector<PendingBadge*> completed;
+  auto request = [&](const char* path) {
+    const auto url = FileUrl::fromPath(path);
+    return extension->requestBadge(
+        url, [this, url](const auto& emblem) { draw(url, emblem); },
+        [&](PendingBadge* handle) { completed.push_back(handle); });
+  };
+  // The first state is being read: both wait, one of them is dropped.
+  PendingBadge* a = request("/M/a.wav");
+  PendingBadge* b = request("/M/b.wav");
+  ASSERT_TRUE(a && b);
+  b->cancel();
+  EXPECT_TRUE(drawn.empty());
+  background.finish();
+  EXPECT_EQ(drawn, std::vector<std::string>{"file:///M/a.wav emblem-orvalune"});
+  EXPECT_EQ(completed, std::vector<PendingBadge*>{a});
+  // Nothing in flight: answered within the call, with no completion.
+  drawn.clear();
+  EXPECT_EQ(request("/M/b.wav"), nullptr);
+  EXPECT_EQ(request("/M/c.wav"), nullptr);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"file:///M/b.wav emblem-orvalune",
+                                             "file:///M/c.wav none"}));
+  EXPECT_EQ(completed.size(), 1u);
+}
+
+// The badges of a change go out while the extension object works; the
+// file manager is asked again only from the main loop, and its answer,
+// given inside the ask, draws the new emblem.
+TEST_F(HostExtension, BadgesOfAChangeAreAskedForAgainFromTheMainLoop) {
+  writeState(stateWithUploads({"/M/a.wav"}), 1'700'000'000);
+  auto extension = make();
+  extension->folders().show(this, {FileUrl::fromPath("/M/", true)});
+  const auto a = FileUrl::fromPath("/M/a.wav");
+  extension->requestBadge(a, [this, a](const auto& emblem) { draw(a, emblem); }, nullptr);
+  EXPECT_EQ(drawn, std::vector<std::string>{"file:///M/a.wav emblem-orvalune"});
+  drawn.clear();
+  writeState(stateWithUploads({"/M/b.wav"}), 1'700'000'001);
+  center.deliver("org.orvalune.app.changed");
+  EXPECT_TRUE(asked.empty());
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"file:///M/a.wav", "file:///M/b.wav"}));
+  std::sort(drawn.begin(), drawn.end());
+  EXPECT_EQ(drawn, (std::vector<std::string>{"file:///M/a.wav none",
+                                             "file:///M/b.wav emblem-orvalune"}));
+}
+
+TEST_F(HostExtension, FoldersShownTakeTheirTurnAfterALoadInFlight) {
+  writeState(stateWithUploads({}));
+  platform::fake::ManualBackground background;
+  platform::Installed<platform::Background> installed(background);
+  auto extension = make();
+  extension->folders().show(this, {FileUrl::fromPath("/M/a/", true)});
+  extension->folders().show(this, {FileUrl::fromPath("/M/b/", true)});
+  EXPECT_TRUE(extension->finder().watched().empty());
+  background.finish();
+  EXPECT_EQ(extension->finder().watched(),
+            std::unordered_set<FileUrl>{FileUrl::fromPath("/M/b/", true)});
+  EXPECT_EQ(testing::TempHome::read(home.container() / "looking.json"), R"(["\/M\/b"])");
+}
+
+// A file manager may build a window's menu when its selection changes: an
+// item of an earlier menu is checked against its menu built again.
+TEST_F(HostExtension, AChoiceFromAnEarlierMenuRunsOnlyIfItStillMeansTheSame) {
+  writeState(stateWithUploads({}));
+  auto extension = make();
+  auto [first, library] = menuFor(*extension, "/M/a.wav", "Library");
+  auto [second, newFolder] = menuFor(*extension, "/M/b.wav", "New Folder…");
+  EXPECT_NE(first.origin.number, second.origin.number);
+  extension->choose(library);
+  EXPECT_EQ(asks(), std::vector<std::string>{"orvalune://upload?to=&f=/M/a.wav"});
+  std::filesystem::remove_all(home.container() / "asks");
+  extension->choose(newFolder);
+  EXPECT_EQ(asks(), std::vector<std::string>{"orvalune://newfolder?f=/M/b.wav"});
+  std::filesystem::remove_all(home.container() / "asks");
+
+  // Signed out, the first menu's tag of "Library" is "Sign In to orvalune…".
+  writeState(R"({"signedIn":false,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})",
+             1'700'000'001);
+  extension->choose(library);
+  EXPECT_TRUE(asks().empty());
+  extension->choose(newFolder);
+  EXPECT_TRUE(asks().empty());
+}
+
+}  // namespace
+}  // namespace ov::host
