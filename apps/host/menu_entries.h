@@ -24,6 +24,9 @@ struct MenuEntry {
   std::string name;
   std::string title;
   bool enabled = true;
+  /// The bundle image shown beside the title, for file managers that show
+  /// item icons.
+  std::optional<std::string> image;
   bool separator = false;
   /// Whether the item opens a submenu: the entries whose parent it is.
   bool submenu = false;
