@@ -24,6 +24,16 @@ constexpr const char* kUsage =
     "usage: orvalune-companion home | save [FILE] | post changed|look | listen |\n"
     "                          take URL [--log FILE] | register";
 
+// The synopsis of the manual page.
+constexpr const char* kHelp =
+    "usage: orvalune-companion home\n"
+    "       orvalune-companion save [FILE]\n"
+    "       orvalune-companion post changed|look\n"
+    "       orvalune-companion listen\n"
+    "       orvalune-companion take URL [--log FILE]\n"
+    "       orvalune-companion register\n"
+    "       orvalune-companion --help\n";
+
 int fail(const std::string& message) {
   ov::apps::complain(kProgram, message);
   return 1;
@@ -77,6 +87,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return fail(kUsage);
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
+  if ((command == "--help" || command == "-h") && args.empty()) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   if (command == "home" && args.empty()) {
     std::printf("%s\n", ov::OV::home().c_str());
     return 0;

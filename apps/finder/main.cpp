@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "common/output.h"
 #include "finder/finder_sync.h"
@@ -167,7 +168,22 @@ gboolean onInput(GIOChannel* channel, GIOCondition, gpointer data) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    // The synopsis of the manual page.
+    std::fputs(
+        "usage: orvalune-finder\n"
+        "       orvalune-finder --help\n"
+        "Messages as JSON lines on standard input; calls and answers as JSON lines\n"
+        "on standard output.  See orvalune-finder(1).\n",
+        stdout);
+    return 0;
+  }
+  if (argc > 1) {
+    ov::apps::complain("orvalune-finder", std::string("unknown argument ") + argv[1] +
+                                              " (orvalune-finder --help)");
+    return 2;
+  }
   Host host;
   host.loop = g_main_loop_new(nullptr, FALSE);
   ov::apps::ReportingWorkspace workspace;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/no_destructor.h"
+
 namespace ov {
 
 /// An immutable list of local paths that copies share.  A menu makes one
@@ -40,9 +42,12 @@ class FileList {
   }
 
  private:
+  // Never destroyed: the worker may still build menus while the process
+  // exits.
   static const std::shared_ptr<const std::vector<std::string>>& none() {
-    static const auto nothing = std::make_shared<const std::vector<std::string>>();
-    return nothing;
+    static const platform::NoDestructor<std::shared_ptr<const std::vector<std::string>>> nothing(
+        std::make_shared<const std::vector<std::string>>());
+    return *nothing;
   }
 
   std::shared_ptr<const std::vector<std::string>> files_;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package of a build holds exactly what `cmake --install` puts
-# in place, the Nautilus module where Nautilus loads modules from, and
-# depends on the packages of the libraries the binaries use.  The module
-# shows Nautilus only its three entry points.
+# The Debian packages of a build, as Debian judges them: one common package
+# and one per file manager whose module was built; together they hold
+# exactly what `cmake --install` puts in place, each file once; each
+# module's package holds only its module and its documents and depends on
+# its file manager and on the common package of the same version; every
+# binary is stripped; lintian finds no error and no warning; the manual
+# pages read, and each program's --help prints its manual's synopsis.
 #
 # package_test.sh BUILD_DIR OUT_DIR
 set -euo pipefail
@@ -19,29 +22,87 @@ check() {  # check WHAT COMMAND...
 }
 
 (cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log" >&2; exit 1; }
-deb=$(ls "$out"/*.deb)
 DESTDIR=$out/installed cmake --install "$build" >/dev/null
-
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' | sort >"$out/packaged"
-(cd "$out/installed" && find . ! -type d | cut -c2- | sort) >"$out/installed.list"
-check "the package holds what an installation holds" diff -u "$out/installed.list" "$out/packaged"
-
-module=$(cached ORVALUNE_NAUTILUS_EXTENSION_DIR)/liborvalune-nautilus.so
 prefix=$(cached CMAKE_INSTALL_PREFIX)
-for file in "$module" "$prefix/bin/orvalune-finder" "$prefix/bin/orvalune-companion" \
-  "$prefix/share/icons/hicolor/32x32/emblems/emblem-orvalune.png" \
-  "$prefix/share/orvalune-finder/resources/Badge.png" \
-  "$prefix/share/orvalune-finder/resources/de.lproj/Localizable.strings"; do
-  check "it holds $file" grep -qxF "$file" "$out/packaged"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+# The packages and what each must hold: the common one, and a module's for
+# each file manager whose module was built.
+declare -A holds=(
+  [orvalune-finder]="$prefix/bin/orvalune-finder $prefix/bin/orvalune-companion
+    $prefix/share/icons/hicolor/32x32/emblems/emblem-orvalune.png
+    $prefix/share/orvalune-finder/resources/Badge.png
+    $prefix/share/orvalune-finder/resources/de.lproj/Localizable.strings
+    $prefix/share/man/man1/orvalune-finder.1.gz $prefix/share/man/man1/orvalune-companion.1.gz"
+)
+declare -A file_manager=() entry_points=()
+module() {  # module PACKAGE FILE_MANAGER CACHE_VARIABLE LIBRARY PREFIX_OF_ENTRY_POINTS
+  local folder
+  folder=$(cached "$3")
+  [[ -n "$folder" ]] || return 0
+  holds[$1]="$folder/$4"
+  file_manager[$1]=$2
+  entry_points[$1]="$5"
+}
+module nautilus-orvalune nautilus ORVALUNE_NAUTILUS_EXTENSION_DIR liborvalune-nautilus.so nautilus_module
+
+: >"$out/all-packaged"
+for package in "${!holds[@]}"; do
+  deb="$out/${package}_${version}_$(dpkg --print-architecture).deb"
+  check "$package is made" test -f "$deb" || continue
+  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' | sort >"$out/$package.files"
+  cat "$out/$package.files" >>"$out/all-packaged"
+  for file in ${holds[$package]} "$prefix/share/doc/$package/copyright" \
+    "$prefix/share/doc/$package/changelog.gz"; do
+    check "$package holds $file" grep -qxF "$file" "$out/$package.files"
+  done
+  dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' >"$out/$package.depends"
+  if [[ -n "${file_manager[$package]:-}" ]]; then
+    check "$package holds only its module and documents" \
+      test "$(grep -cv "^$prefix/share/doc/$package/" "$out/$package.files")" -eq 1
+    check "$package depends on ${file_manager[$package]}" \
+      grep -q "^${file_manager[$package]}\b" "$out/$package.depends"
+    check "$package depends on orvalune-finder of its version" \
+      grep -qxF "orvalune-finder (= $version)" "$out/$package.depends"
+    exported=$(nm -D --defined-only "$out/installed${holds[$package]}" | awk '{print $3}' |
+      grep -v "^${entry_points[$package]}_" || true)
+    check "$package's module shows its entry points alone" test -z "$exported"
+  else
+    for library in libglib2.0-0 libicu72 libsimdjson14 libstdc++6; do
+      check "$package depends on $library" grep -q "^$library\b" "$out/$package.depends"
+    done
+  fi
+  mkdir -p "$out/unpacked/$package"
+  dpkg-deb -x "$deb" "$out/unpacked/$package"
+  while read -r binary; do
+    check "$binary is stripped" bash -c "! readelf -S '$binary' | grep -q '\.debug_info'"
+  done < <(find "$out/unpacked/$package" -type f \( -name '*.so' -o -perm -u+x \))
+  # Pedantic and informational tags are printed for the record; errors and
+  # warnings fail.
+  if lintian --fail-on error,warning --display-info --pedantic "$deb" >"$out/$package.lintian" 2>&1; then
+    echo "  ok  lintian passes $package"
+  else
+    echo "FAILED: lintian on $package:" >&2
+    cat "$out/$package.lintian" >&2
+    failed=1
+  fi
+  sed 's/^/      /' "$out/$package.lintian"
 done
 
-dpkg-deb -f "$deb" Depends | tr ',' '\n' | awk '{print $1}' >"$out/depends"
-for package in libnautilus-extension4 libglib2.0-0 libicu72 libsimdjson14 libstdc++6; do
-  check "it depends on $package" grep -qxF "$package" "$out/depends"
-done
+(cd "$out/installed" && find . ! -type d | cut -c2- | sort) >"$out/installed.list"
+sort "$out/all-packaged" >"$out/all-packaged.sorted"
+check "the packages hold what an installation holds, each file once" \
+  diff -u "$out/installed.list" "$out/all-packaged.sorted"
 
-exported=$(nm -D --defined-only "$out/installed$module" | awk '{print $3}' | sort | tr '\n' ' ')
-check "the module exports its entry points alone" \
-  test "$exported" == "nautilus_module_initialize nautilus_module_list_types nautilus_module_shutdown "
+# The manual pages, and the synopsis that --help prints.
+synopsis() {  # the SYNOPSIS lines of a manual page, one command each
+  MANWIDTH=200 man -M "$out/installed$prefix/share/man" -P cat "$1" 2>/dev/null |
+    sed -n '/^SYNOPSIS/,/^[A-Z]/{/^ /p}' | sed 's/^ *//'
+}
+for program in orvalune-finder orvalune-companion; do
+  check "man $program reads" test -n "$(synopsis "$program")"
+  help=$("$out/installed$prefix/bin/$program" --help | sed -n 's/^\(usage:\)\? *\('"$program"'.*\)/\2/p')
+  check "$program --help prints its manual's synopsis" test "$help" == "$(synopsis "$program")"
+done
 
 exit "$failed"
