@@ -1,5 +1,7 @@
 #include "dolphin/dolphin_menu.h"
 
+#include <glib.h>
+
 #include <QAction>
 #include <QFile>
 #include <QIcon>
@@ -62,7 +64,9 @@ class Holder final : public QObject {
       auto* menu = new QMenu(shown(entry.title), parent_);
       menus_.emplace_back(menu);
       connect(menu, &QMenu::aboutToShow, this, [this, menu, index] {
-        if (menu->isEmpty()) menu->addActions(level(index + 1));
+        if (!menu->isEmpty()) return;
+        g_debug("menu: opening %s", built_.entries[index].title.c_str());
+        menu->addActions(level(index + 1));
       });
       action = menu->menuAction();
     } else {

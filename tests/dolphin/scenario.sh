@@ -95,6 +95,7 @@ open_dolphin() {
   G_MESSAGES_DEBUG=orvalune dolphin --new-window "$1" >>"$log" 2>&1 &
   dolphin_pid=$!
 }
+ready='orvalune-DEBUG: [0-9:.]+: ready, resources in '  # an extension is made
 badge_of() { grep -aF "badge: $(uri "$1") " "$log" | tail -n 1 | sed 's/.* //'; }
 badged() { [[ "$(badge_of "$1")" == /*/Badge.png ]]; }
 not_badged() { [[ "$(badge_of "$1")" == none ]]; }
@@ -120,7 +121,9 @@ orvalune-companion save "$HOME/state-1.json"
 say "Dolphin opens $music"
 open_dolphin "$music"
 first_pid=$dolphin_pid
-wait_for "the plugins are loaded" 20 grep -aqF "orvalune-DEBUG: ready" "$log"
+# Made wide enough for the folder's items in one row, left to right by name.
+wait_for "the window opens" 20 xdotool search --onlyvisible --name "^Demos" windowsize 1000 600
+wait_for "the plugins are loaded" 20 grep -aqE "$ready" "$log"
 wait_for "the shown folder is in looking.json" 10 looking_is "$music"
 wait_for "Rain.wav has the badge" 10 badged "$music/Rain.wav"
 wait_for "Rain v2.wav has none" 10 not_badged "$music/Rain v2.wav"
@@ -131,14 +134,14 @@ first_emblems=("${emblems_at[@]}")
 say "A second window shows $other: Dolphin starts another process"
 open_dolphin "$other"
 wait_for "both folders are listed" 20 looking_is "$music" "$other"
-ready=$(grep -acF "orvalune-DEBUG: ready" "$log")
-((ready == 2)) || fail "$ready extensions were made, not one in each of two processes"
+made=$(grep -acE "$ready" "$log")
+((made == 2)) || fail "$made extensions were made, not one in each of two processes"
 kill -TERM "$dolphin_pid"
-wait_for "the second window is gone" 10 window_gone "Other — Dolphin"
+wait_for "the second window is gone" 10 window_gone "Other.*"
 
 say "\"Rain v2.wav\" is selected and its context menu opened"
 at=$(mark)
-focus_view "Demos — Dolphin"
+focus_view "Demos.*"
 xdotool type --delay 50 "Rain v2"
 settled_shot "" "$out/selected.png" || fail "the screen did not settle"
 xdotool key Menu
@@ -149,8 +152,11 @@ wait_for "the context menu is open" 10 settled_shot "$(cat "$out/selected.png.su
 
 say "\"Library\" is chosen from the keyboard"
 # Dolphin's own items come first and "Properties" last; the extension's two
-# items stand just before it.
-xdotool key End Up Up Right
+# items stand just before it.  The menu opens with no item active: the
+# first Up goes to the last item.
+at=$(mark)
+xdotool key Up Up Up Right
+wait_for "the upload submenu opens" 10 logged_since "$at" "menu: opening Upload to orvalune"
 wait_for "the submenu is open on Library" 10 settled_shot "$(cat "$out/menu.png.sum")" "$out/submenu.png"
 ((demo)) && window_shot "$out/submenu.png" "$out/submenu-window.png"
 at=$(mark)
@@ -161,6 +167,9 @@ wait_for "the ask reaches the URL handler" 10 grep -sqxF "$ask" "$container/asks
 wait_for "the box is left empty" 10 box_empty
 
 say "The companion saves a state in which Rain v2.wav is uploaded instead of Rain.wav"
+# A click on the empty part of the view clears the selection, whose colour
+# the badge of a selected file takes.
+focus_view "Demos.*"
 state "Rain v2.wav" "Sunrise (take 3).flac" "Takes/Take 1.wav" >"$HOME/state-2.json"
 orvalune-companion save "$HOME/state-2.json"
 wait_for "Rain.wav loses the badge" 10 not_badged "$music/Rain.wav"
@@ -173,7 +182,7 @@ wait_for "the painted badge moves one file to the left" 10 moved
 ((demo)) && window_shot "$out/moved.png" "$out/moved-window.png"
 
 say "The details view: Takes is expanded"
-focus_view "Demos — Dolphin"
+focus_view "Demos.*"
 xdotool key ctrl+3
 xdotool type --delay 50 "Takes"
 xdotool key Right
