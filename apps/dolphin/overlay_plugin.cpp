@@ -16,9 +16,11 @@ class OrvaluneOverlayPlugin final : public KOverlayIconPlugin {
   QStringList getOverlays(const QUrl& item) override { return ov::dolphin::overlays(item); }
 
  protected:
+  // Qt may call this with a lock of its own held, and from the thread that
+  // connects: the views are looked for from the main loop instead.
   void connectNotify(const QMetaMethod& signal) override {
     if (signal == QMetaMethod::fromSignal(&KOverlayIconPlugin::overlaysChanged)) {
-      ov::dolphin::viewsChanged();
+      QMetaObject::invokeMethod(this, [] { ov::dolphin::viewsChanged(); }, Qt::QueuedConnection);
     }
   }
 };
