@@ -35,6 +35,11 @@ void EmblemController::setBadgeIdentifier(const std::string& id, const platform:
     badges_[key] = id;
   }
   if (answering_ == key) return;
+  askLater(key);
+}
+
+void EmblemController::askLater(const platform::FileUrl& url) {
+  auto key = url.standardized();
   if (queued_.insert(key).second) stale_.push_back(std::move(key));
   if (!idle_) idle_ = g_idle_add(&EmblemController::askAgainLater, this);
 }

@@ -53,6 +53,11 @@ class EmblemController final : public platform::Controller {
   void setBadgeIdentifier(const std::string& id, const platform::FileUrl& url) override;
   std::optional<std::vector<platform::FileUrl>> selectedItemURLs() override { return selection; }
 
+  /// Makes the file manager ask again for the item, from the main loop, as
+  /// for an item whose badge changed: a folder shown again, whose emblems
+  /// the file manager kept from before.
+  void askLater(const platform::FileUrl& url);
+
   /// The emblem that the item carries now, or nothing.
   std::optional<std::string> emblem(const platform::FileUrl& url) const;
 

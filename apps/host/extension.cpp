@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "host/menu_budget.h"
 #include "platform/background.h"
 
 namespace ov::host {
@@ -37,7 +38,8 @@ Extension::Extension(FileManager fileManager)
       bundle_(std::move(fileManager.resources)),
       folders_([this](const platform::FileUrl& folder, FolderEvent event) {
         folderEvent(folder, event);
-      }) {
+      }),
+      revisits_([this](const platform::FileUrl& url) { controller_.askLater(url); }) {
   if (fileManager.watch) watcher_ = fileManager.watch(*this);
 }
 
@@ -57,6 +59,7 @@ void Extension::folderEvent(const platform::FileUrl& folder, FolderEvent event) 
         }
       },
       FinderSync::Needs::order);
+  if (begin) revisits_.shown(folder);
 }
 
 void Extension::answerBadge(const platform::FileUrl& url, const PendingBadge::Draw& draw) {
@@ -95,8 +98,9 @@ std::shared_ptr<const platform::Menu> Extension::build(std::int64_t kind,
 }
 
 BuiltMenu Extension::menu(std::int64_t kind,
-                          std::shared_ptr<const std::vector<platform::FileUrl>> selection) {
-  BuiltMenu built{{kind == 0 ? menus_ + 1 : menus_, std::move(selection)}, {}};
+                          std::shared_ptr<const std::vector<platform::FileUrl>> selection,
+                          std::optional<std::size_t> budget) {
+  BuiltMenu built{{kind == 0 ? menus_ + 1 : menus_, std::move(selection)}, {}, nullptr};
   auto menu = build(kind, built.origin);
   if (!menu) return built;
   if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) {
@@ -106,7 +110,10 @@ BuiltMenu Extension::menu(std::int64_t kind,
     }
     g_debug("menu for %s: %s", urls.c_str(), describe(*menu).c_str());
   }
-  built.entries = menuEntries(*menu, kind);
+  built.entries = menuEntries(*menu, kind,
+                               budget ? foldedSubmenus(*menu, *budget)
+                                      : std::unordered_set<const platform::Menu*>{});
+  built.menu = std::move(menu);
   return built;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "host/folder_views.h"
 #include "host/menu_entries.h"
 #include "host/pending_badge.h"
+#include "host/revisits.h"
 #include "platform/bundle.h"
 #include "platform/service.h"
 
@@ -34,18 +36,20 @@ struct FileManager {
   std::string resources = {};
   /// The emblem that stands for the bundle's "Badge" picture.
   std::string badgeEmblem = "emblem-orvalune";
-  /// Starts the file manager's own way of learning which folders it shows,
-  /// once the extension is made; what it returns lives as long as the
-  /// extension.  May be empty.
+  /// Starts the file manager's own way of learning which folders it shows
+  /// (into `folders()`), once the extension is made; what it returns lives
+  /// as long as the extension.  It runs inside `get`, which it must not
+  /// call.  May be empty.
   std::function<std::shared_ptr<void>(Extension&)> watch = nullptr;
   std::size_t asksPerTurn = EmblemController::kAsksPerTurn;
 };
 
 /// A menu built for the file manager: where it came from, and its items
-/// (none when the extension adds nothing).
+/// (none when the extension adds nothing), which point into `menu`.
 struct BuiltMenu {
   MenuOrigin origin;
   std::vector<MenuEntry> entries;
+  std::shared_ptr<const platform::Menu> menu;
 };
 
 class Extension {
@@ -74,8 +78,10 @@ class Extension {
 
   /// The menu of `kind` for the selection (none for menus that have none),
   /// numbered when it is a selection's menu.  Every menu builds on the
-  /// current state, waiting for a load in flight.
-  BuiltMenu menu(std::int64_t kind, std::shared_ptr<const std::vector<platform::FileUrl>> selection);
+  /// current state, waiting for a load in flight.  With a `budget`, the
+  /// submenus that do not fit it come folded (`foldedSubmenus`).
+  BuiltMenu menu(std::int64_t kind, std::shared_ptr<const std::vector<platform::FileUrl>> selection,
+                 std::optional<std::size_t> budget = std::nullopt);
 
   /// The user chose an item.  It takes its turn after a load in flight; an
   /// item of an earlier menu than the last built has its menu built again
@@ -100,6 +106,7 @@ class Extension {
   platform::Installed<platform::MainBundle> installedBundle_{bundle_};
   FinderSync finder_;
   FolderViews folders_;
+  Revisits revisits_;
   std::uint64_t menus_ = 0;  // the number of the last selection's menu built
   std::shared_ptr<void> watcher_;
 };

@@ -33,10 +33,10 @@ void walk(const platform::Menu& root, Visit visit) {
   }
 }
 
-std::string nameOf(const platform::MenuItem& item, std::int64_t kind,
+std::string nameOf(const platform::MenuItem& item, bool folded, std::int64_t kind,
                    const std::vector<std::size_t>& positions) {
   std::string name = "OrvaluneFinder::";
-  name += item.separator ? "separator-" : item.submenu ? "submenu-" : "item-";
+  name += item.separator ? "separator-" : folded ? "chooser-" : item.submenu ? "submenu-" : "item-";
   name += std::to_string(kind);
   for (std::size_t position : positions) {
     name += '.';
@@ -47,26 +47,36 @@ std::string nameOf(const platform::MenuItem& item, std::int64_t kind,
 
 }  // namespace
 
-std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind) {
+std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind,
+                                   const std::unordered_set<const platform::Menu*>& folded) {
   std::vector<MenuEntry> entries;
-  // The entry of each submenu open on the way down.
-  std::vector<std::size_t> open;
+  // The entry of each submenu open on the way down; none for the levels
+  // inside a folded submenu, which make no entries.
+  std::vector<std::optional<std::size_t>> open;
   walk(menu, [&](const platform::MenuItem* item, const std::vector<std::size_t>& positions) {
     if (!item) {
       if (!open.empty()) open.pop_back();
       return;
     }
+    const bool hidden = !open.empty() && !open.back();
+    if (hidden) {
+      if (item->submenu) open.push_back(std::nullopt);
+      return;
+    }
     MenuEntry entry;
-    entry.name = nameOf(*item, kind, positions);
+    entry.folded = item->submenu && folded.count(item->submenu.get());
+    entry.name = nameOf(*item, entry.folded, kind, positions);
     entry.title = item->title;
     entry.enabled = item->isEnabled();
     entry.image = item->image;
     entry.separator = item->separator;
-    entry.submenu = item->submenu != nullptr;
+    entry.submenu = item->submenu.get();
     entry.tag = item->tag;
     if (!open.empty()) entry.parent = open.back();
     entries.push_back(std::move(entry));
-    if (item->submenu) open.push_back(entries.size() - 1);
+    if (item->submenu) {
+      open.push_back(entries.back().folded ? std::nullopt : std::optional(entries.size() - 1));
+    }
   });
   return entries;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/menu.h"
@@ -28,8 +29,12 @@ struct MenuEntry {
   /// item icons.
   std::optional<std::string> image;
   bool separator = false;
-  /// Whether the item opens a submenu: the entries whose parent it is.
-  bool submenu = false;
+  /// The submenu the item opens, whose items are the entries whose parent
+  /// it is; it lives as long as the menu the entries were made of.
+  const platform::Menu* submenu = nullptr;
+  /// The submenu is shown folded: as one item that opens a chooser over
+  /// the submenu's whole tree, and its items have no entries.
+  bool folded = false;
   /// The tag of the ask that the item stands for.
   std::optional<std::int64_t> tag;
   /// The index of the entry whose submenu holds this one; nothing at the
@@ -38,9 +43,11 @@ struct MenuEntry {
 };
 
 /// The items of `menu`, a menu of kind `kind`, depth first: an item that
-/// opens a submenu is followed by that submenu's items.  Walks the tree
-/// without recursion, however deep the account's folders go.
-std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind);
+/// opens a submenu is followed by that submenu's items, unless the submenu
+/// is one of `folded`.  Walks the tree without recursion, however deep the
+/// account's folders go.
+std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind,
+                                   const std::unordered_set<const platform::Menu*>& folded = {});
 
 /// The menu as one line of text, submenus in braces, for the log.
 std::string describe(const platform::Menu& menu);

@@ -10,8 +10,8 @@ namespace {
 
 struct Chooser {
   std::shared_ptr<const platform::Menu> menu;  // the items rows point into
-  MenuOrigin origin;
-  void (*chosen)(const Choice&);
+  host::MenuOrigin origin;
+  void (*chosen)(const host::Choice&);
 };
 
 constexpr const char* kItem = "orvalune-item";
@@ -73,7 +73,7 @@ void onActivate(GtkListView* view, guint position, gpointer data) {
   if (item->submenu) {
     gtk_tree_list_row_set_expanded(row, !gtk_tree_list_row_get_expanded(row));
   } else if (item->tag && item->isEnabled()) {
-    const Choice choice{chooser.origin, *item->tag, item->title};
+    const host::Choice choice{chooser.origin, *item->tag, item->title};
     const auto chosen = chooser.chosen;
     // The window and this chooser go; the choice is a copy.
     gtk_window_destroy(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view))));
@@ -85,8 +85,8 @@ void onActivate(GtkListView* view, guint position, gpointer data) {
 }  // namespace
 
 void openChooser(std::shared_ptr<const platform::Menu> menu, const platform::Menu& submenu,
-                 const std::string& title, const MenuOrigin& origin,
-                 void (*chosen)(const Choice&)) {
+                 const std::string& title, const host::MenuOrigin& origin,
+                 void (*chosen)(const host::Choice&)) {
   auto* chooser = new Chooser{std::move(menu), origin, chosen};
   GtkTreeListModel* tree =
       gtk_tree_list_model_new(rowsOf(submenu), FALSE, FALSE, childRows, nullptr, nullptr);

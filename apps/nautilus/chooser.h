@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "nautilus/nautilus_menu.h"
+#include "host/choice.h"
 #include "platform/menu.h"
 
 namespace ov::apps {
@@ -15,7 +15,7 @@ namespace ov::apps {
 /// `chosen` with the row's tag and title and `origin`, as choosing the same
 /// item in the menu would.  `menu` is the whole menu, kept alive with it.
 void openChooser(std::shared_ptr<const platform::Menu> menu, const platform::Menu& submenu,
-                 const std::string& title, const MenuOrigin& origin,
-                 void (*chosen)(const Choice&));
+                 const std::string& title, const host::MenuOrigin& origin,
+                 void (*chosen)(const host::Choice&));
 
 }  // namespace ov::apps

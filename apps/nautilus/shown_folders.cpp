@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "host/open_locations.h"
+
 namespace ov::apps {
 namespace {
 
@@ -11,7 +13,7 @@ constexpr const char* kProperty = "OpenWindowsWithLocations";
 
 }  // namespace
 
-ShownFolders::ShownFolders(std::function<void(const FolderChanges&)> changed)
+ShownFolders::ShownFolders(std::function<void(std::set<platform::FileUrl>)> changed)
     : changed_(std::move(changed)) {
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus_) return;
@@ -109,18 +111,18 @@ void ShownFolders::onWindowRemoved(GObject* application, GObject* window, gpoint
   // The window's object path, as the property names it.
   const char* base = g_application_get_dbus_object_path(G_APPLICATION(application));
   if (!base) return;
-  const std::string path = std::string(base) + "/window/" +
-                           std::to_string(gtk_application_window_get_id(GTK_APPLICATION_WINDOW(window)));
+  const std::string path =
+      std::string(base) + "/window/" +
+      std::to_string(gtk_application_window_get_id(GTK_APPLICATION_WINDOW(window)));
   if (self.windows_.erase(path)) self.follow();
 }
 
 void ShownFolders::follow() {
   std::vector<std::string> locations;
-  for (const auto& [window, tabs] : windows_) locations.insert(locations.end(), tabs.begin(), tabs.end());
-  auto shown = shownFolders(locations);
-  auto changes = folderChanges(shown_, shown);
-  shown_ = std::move(shown);
-  if (!changes.ended.empty() || !changes.begun.empty()) changed_(changes);
+  for (const auto& [window, tabs] : windows_) {
+    locations.insert(locations.end(), tabs.begin(), tabs.end());
+  }
+  changed_(host::shownFolders(locations));
 }
 
 }  // namespace ov::apps

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "nautilus/open_locations.h"
+#include "platform/file_url.h"
 
 namespace ov::apps {
 
 class ShownFolders {
  public:
   /// Reads the property once and then follows its changes, calling
-  /// `changed` on the main loop with what changed each time.
-  explicit ShownFolders(std::function<void(const FolderChanges&)> changed);
+  /// `changed` on the main loop with the local folders shown each time.
+  explicit ShownFolders(std::function<void(std::set<platform::FileUrl>)> changed);
   ~ShownFolders();
   ShownFolders(const ShownFolders&) = delete;
   ShownFolders& operator=(const ShownFolders&) = delete;
@@ -34,7 +34,7 @@ class ShownFolders {
   void update(GVariant* windows);
   void follow();
 
-  std::function<void(const FolderChanges&)> changed_;
+  std::function<void(std::set<platform::FileUrl>)> changed_;
   GDBusConnection* bus_ = nullptr;
   GCancellable* cancellable_ = nullptr;
   unsigned subscription_ = 0;
@@ -42,7 +42,6 @@ class ShownFolders {
   unsigned long removed_ = 0;
   // The locations of each window's tabs, by the window's object path.
   std::map<std::string, std::vector<std::string>> windows_;
-  std::set<platform::FileUrl> shown_;
 };
 
 }  // namespace ov::apps

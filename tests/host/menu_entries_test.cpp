@@ -81,8 +81,28 @@ TEST(MenuEntries, NamedByKindAndPositionWithTheirParentsBeforeThem) {
     EXPECT_EQ(entries[i].tag, expected[i].tag) << "entry " << i;
     EXPECT_EQ(entries[i].enabled, expected[i].enabled) << "entry " << i;
     EXPECT_EQ(entries[i].separator, entries[i].name.find("separator") != std::string::npos);
-    EXPECT_EQ(entries[i].submenu, entries[i].name.find("submenu") != std::string::npos);
+    EXPECT_EQ(entries[i].submenu != nullptr, entries[i].name.find("submenu") != std::string::npos);
   }
+}
+
+// A folded submenu is one entry, named apart from a submenu's, that leads
+// to the core's submenu for a chooser; its items make no entries.
+TEST(MenuEntries, AFoldedSubmenuIsOneEntryAndItsItemsNone) {
+  const Menu menu = otherFileMenu();
+  const Menu* upload = menu.items.at(0).submenu.get();
+  const Menu* demos = upload->items.at(2).submenu.get();
+  const auto entries = menuEntries(menu, 0, {demos});
+  std::vector<std::string> names;
+  for (const auto& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "OrvaluneFinder::submenu-0.0", "OrvaluneFinder::item-0.0.0",
+                       "OrvaluneFinder::separator-0.0.1", "OrvaluneFinder::chooser-0.0.2",
+                       "OrvaluneFinder::item-0.1"}));
+  EXPECT_TRUE(entries[3].folded);
+  EXPECT_EQ(entries[3].submenu, demos);
+  EXPECT_EQ(entries[3].parent, 0u);
+  EXPECT_FALSE(entries[0].folded);
+  EXPECT_EQ(entries[4].parent, std::nullopt);
 }
 
 // GTK 3's file managers keep an action per item name across menus: a name

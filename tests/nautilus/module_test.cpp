@@ -10,6 +10,7 @@ extern "C" {
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -160,8 +161,16 @@ class NautilusModule : public ::testing::Test {
 
   // Loads the module as Nautilus does and makes its provider, once per
   // process: Nautilus never loads a module twice, and its types stay.
+  // The module's first call follows.
   void load() {
     if (provider) return;
+    initialize();
+    // The first state is read off the main loop too.
+    answer(file(uri("notes.txt")));
+  }
+
+  // Loads the module and makes its provider, without calling it.
+  void initialize() {
     GModule* library = g_module_open(ORVALUNE_NAUTILUS_MODULE, G_MODULE_BIND_LOCAL);
     ASSERT_TRUE(library) << g_module_error();
     void (*initialize)(GTypeModule*) = nullptr;
@@ -180,8 +189,6 @@ class NautilusModule : public ::testing::Test {
     ASSERT_TRUE(g_type_is_a(types[0], NAUTILUS_TYPE_MENU_PROVIDER));
     ASSERT_TRUE(g_type_is_a(types[0], NAUTILUS_TYPE_INFO_PROVIDER));
     provider = G_OBJECT(g_object_new(types[0], nullptr));
-    // The first state is read off the main loop too.
-    answer(file(uri("notes.txt")));
   }
 
   // Asks for an item's information and lets the main loop run until it is
@@ -262,6 +269,29 @@ class NautilusModule : public ::testing::Test {
   std::vector<GObject*> objects_;
   std::vector<GList*> menus_;
 };
+
+// A module is loaded whether or not the user wants it (some file managers
+// unload a disabled one at once): the extension is made at the first call.
+TEST_F(NautilusModule, MakesTheExtensionAtItsFirstCallOnly) {
+  std::vector<std::string> lines;
+  g_log_set_handler(
+      "orvalune", G_LOG_LEVEL_MASK,
+      +[](const char*, GLogLevelFlags, const char* message, gpointer data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(message);
+      },
+      &lines);
+  auto made = [&] {
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.starts_with("ready"); });
+  };
+  initialize();
+  EXPECT_EQ(made(), 0);
+  EXPECT_EQ(answer(file(uri("A.wav"))), NAUTILUS_OPERATION_COMPLETE);
+  EXPECT_EQ(made(), 1);
+  menu({uri("A.wav")});
+  answer(file(uri("B.wav")));
+  EXPECT_EQ(made(), 1);
+}
 
 TEST_F(NautilusModule, ShowsTheCoresMenuWithoutSeparators) {
   load();

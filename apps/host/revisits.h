@@ -1,7 +1,7 @@
-// Emblems of a folder shown again.  Nautilus keeps what it learnt of a
-// folder's files while the folder is not shown and asks extensions nothing
-// when it comes back (Back, a tab reopened): an emblem given or taken by a
-// save meanwhile would stay unseen.
+// Emblems of a folder shown again.  A file manager keeps what it learnt of
+// a folder's files while the folder is not shown and asks extensions
+// nothing when it comes back (GNOME Files on Back, or a tab reopened): an
+// emblem given or taken by a save meanwhile would stay unseen.
 #pragma once
 
 #include <gio/gio.h>
@@ -11,11 +11,12 @@
 
 #include "platform/file_url.h"
 
-namespace ov::apps {
+namespace ov::host {
 
 class Revisits {
  public:
-  /// `askAgain` makes Nautilus ask again for one item's information.
+  /// `askAgain` makes the file manager ask again for one item's
+  /// information.
   explicit Revisits(std::function<void(const platform::FileUrl&)> askAgain);
   ~Revisits();
   Revisits(const Revisits&) = delete;
@@ -36,4 +37,4 @@ class Revisits {
   GCancellable* cancellable_;
 };
 
-}  // namespace ov::apps
+}  // namespace ov::host

@@ -1,10 +1,10 @@
-#include "nautilus/revisits.h"
+#include "host/revisits.h"
 
 #include <string>
 
 #include "state/ov.h"
 
-namespace ov::apps {
+namespace ov::host {
 
 struct Revisits::Listing {
   Revisits* owner;  // to be used only while `cancellable` is not cancelled
@@ -27,7 +27,7 @@ Revisits::~Revisits() {
 }
 
 void Revisits::shown(const platform::FileUrl& folder) {
-  if (seen_.insert(folder).second) return;  // the first time: Nautilus asks anyway
+  if (seen_.insert(folder).second) return;  // the first time, the file manager asks anyway
   GFile* file = g_file_new_for_path(folder.path().c_str());
   g_file_enumerate_children_async(file, G_FILE_ATTRIBUTE_STANDARD_NAME,
                                   G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, G_PRIORITY_LOW,
@@ -71,4 +71,4 @@ void Revisits::onBatch(GObject* source, GAsyncResult* result, gpointer data) {
                                      &Revisits::onBatch, listing);
 }
 
-}  // namespace ov::apps
+}  // namespace ov::host

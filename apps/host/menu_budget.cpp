@@ -1,9 +1,9 @@
-#include "nautilus/menu_budget.h"
+#include "host/menu_budget.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace ov::apps {
+namespace ov::host {
 namespace {
 
 std::size_t itemsOf(const platform::Menu& menu) {
@@ -48,4 +48,4 @@ std::unordered_set<const platform::Menu*> foldedSubmenus(const platform::Menu& m
   return folded;
 }
 
-}  // namespace ov::apps
+}  // namespace ov::host

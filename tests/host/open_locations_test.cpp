@@ -1,10 +1,10 @@
-// The folders GNOME Files shows, from the locations of its tabs, and what
-// changes between two readings.
+// The folders a file manager shows, from the locations of its views, and
+// what changes between two readings.
 #include <gtest/gtest.h>
 
-#include "nautilus/open_locations.h"
+#include "host/open_locations.h"
 
-namespace ov::apps {
+namespace ov::host {
 namespace {
 
 std::vector<std::string> texts(const auto& urls) {
@@ -50,4 +50,4 @@ TEST(ShownFolders, ChangesBetweenTwoReadings) {
 }
 
 }  // namespace
-}  // namespace ov::apps
+}  // namespace ov::host

@@ -7,7 +7,7 @@
 
 #include "platform/menu.h"
 
-namespace ov::apps {
+namespace ov::host {
 
 /// The submenus to show folded: each as one item that opens a chooser over
 /// the submenu's whole tree, instead of as a submenu.  GTK 4's popover menu
@@ -23,4 +23,4 @@ namespace ov::apps {
 std::unordered_set<const platform::Menu*> foldedSubmenus(const platform::Menu& menu,
                                                          std::size_t budget);
 
-}  // namespace ov::apps
+}  // namespace ov::host

@@ -1,5 +1,5 @@
 // Which submenus a popover menu shows folded, within a budget of items.
-#include "nautilus/menu_budget.h"
+#include "host/menu_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace ov::apps {
+namespace ov::host {
 namespace {
 
 using platform::Menu;
@@ -88,4 +88,4 @@ TEST(MenuBudget, FoldsWhatDoesNotFitSmallestFirstLevelByLevel) {
 }
 
 }  // namespace
-}  // namespace ov::apps
+}  // namespace ov::host
