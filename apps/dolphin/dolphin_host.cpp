@@ -107,10 +107,12 @@ host::FileManager fileManager() {
   // Dolphin draws an overlay given by its path as it is: the bundle's own
   // picture, with no icon theme in between.
   auto badge = platform::ResourcesMainBundle(resources).get()->image("Badge");
+  // A folder shown again is listed anew, and its items asked for again.
   return {.askAgain = announce,
           .resources = std::move(resources),
           .badgeEmblem = badge ? badge->path : std::string(),
-          .watch = watchViews};
+          .watch = watchViews,
+          .keepsItems = false};
 }
 
 host::Extension& extension() { return host::Extension::get(fileManager); }
