@@ -106,5 +106,19 @@ uploads_json() {
 }
 
 box_empty() { [[ -z "$(ls -A "$container/asks")" ]]; }
+
+# library_runs: with the upload submenu open on "Library" (the screen in
+# $out/submenu.png), Return chooses it: the extension runs it, its upload
+# ask for Rain v2.wav reaches the URL handler and the box is left empty.
+library_runs() {
+  local at ask
+  ((demo)) && window_shot "$out/submenu.png" "$out/submenu-window.png"
+  at=$(mark)
+  xdotool key Return
+  wait_for "the extension runs the Library item" 10 logged_since "$at" "menu: run 0 (Library)"
+  ask="orvalune://upload?to=&f=$(sed 's/ /%20/g' <<<"$music")/Rain%20v2.wav"
+  wait_for "the ask reaches the URL handler" 10 grep -sqxF "$ask" "$container/asks.log"
+  wait_for "the box is left empty" 10 box_empty
+}
 window_shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null; }
 window_gone() { ! window_shown "$1"; }
