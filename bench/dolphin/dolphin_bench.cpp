@@ -37,6 +37,7 @@
 #include "platform/service.h"
 #include "state/ov.h"
 #include "support/bench_home.h"
+#include "support/process_stats.h"
 #include "synth/synthetic_account.h"
 
 namespace ov::bench {
@@ -127,6 +128,7 @@ class Dolphin {
   Dolphin& operator=(const Dolphin&) = delete;
 
   std::string service() const { return "org.kde.dolphin-" + std::to_string(pid_); }
+  int pid() const { return pid_; }
 
  private:
   pid_t pid_;
@@ -181,14 +183,22 @@ int session(bool plugins, const std::string& out, const std::string& log) {
   probe.start();
   std::this_thread::sleep_for(3s);
   const double idle = probe.stop();
-  std::vector<double> saves;
+  // Beside each save's longest stall, what the main thread did meanwhile:
+  // its time on a CPU, and its time ready to run but waiting for one, which
+  // a stall on a busy machine holds too.
+  std::vector<double> saves, running, waiting;
   for (std::uint32_t variant = 1; variant <= kSaves; ++variant) {
+    const auto before = mainThreadTimes(dolphin.pid());
     probe.start();
     home.install(variant);
     platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
     // Long enough for the read of a large state and every badge it moves.
     std::this_thread::sleep_for(4s);
     saves.push_back(probe.stop());
+    const auto after = mainThreadTimes(dolphin.pid());
+    if (!before || !after) throw std::runtime_error("Dolphin's main thread cannot be read");
+    running.push_back(after->running - before->running);
+    waiting.push_back(after->waiting - before->waiting);
   }
 
   platform::json::Writer json;
@@ -201,10 +211,14 @@ int session(bool plugins, const std::string& out, const std::string& log) {
   json.endArray();
   json.key("idle_ms");
   json.number(idle);
-  json.key("saves_ms");
-  json.beginArray();
-  for (double save : saves) json.number(save);
-  json.endArray();
+  for (const auto& [key, values] : {std::pair{"saves_ms", &saves},
+                                     {"saves_cpu_ms", &running},
+                                     {"saves_waiting_ms", &waiting}}) {
+    json.key(key);
+    json.beginArray();
+    for (double value : *values) json.number(value);
+    json.endArray();
+  }
   json.endObject();
   std::ofstream(out) << json.text() << "\n";
   return 0;
@@ -214,7 +228,13 @@ int session(bool plugins, const std::string& out, const std::string& log) {
 
 struct Figures {
   std::optional<double> open, idle, stall;  // the least over the sessions
+  std::vector<double> cpu, waiting;         // every save's
 };
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
 
 void least(std::optional<double>& figure, double value) {
   figure = figure ? std::min(*figure, value) : value;
@@ -239,6 +259,15 @@ int report(const std::vector<std::string>& files) {
       stall = std::max(stall.value_or(0), *value.number());
       return true;
     });
+    for (const auto& [key, into] : {std::pair{"saves_cpu_ms", &figures.cpu},
+                                    {"saves_waiting_ms", &figures.waiting}}) {
+      if (auto values = root->field(key)) {
+        values->forEach([&](const platform::json::Value& value) {
+          into->push_back(*value.number());
+          return true;
+        });
+      }
+    }
     if (open) least(figures.open, *open);
     if (stall) least(figures.stall, *stall);
     least(figures.idle, *root->field("idle_ms")->number());
@@ -266,6 +295,15 @@ int report(const std::vector<std::string>& files) {
   std::printf("| … the same without the plugins | %s | longest ping wait when idle: %s | — | — "
               "| — |\n",
               text(without.stall).c_str(), text(without.idle).c_str());
+  std::printf("| Dolphin's main thread during a save (4 s), median over the saves: on a CPU, "
+              "with the plugins | %.3g ms | without them: %.3g ms | — | — | — |\n",
+              median(with.cpu), median(without.cpu));
+  std::printf("| … the same: ready to run but waiting for a CPU, the longest, with the plugins "
+              "| %.3g ms | without them: %.3g ms | — | — | — |\n",
+              with.waiting.empty() ? 0 : *std::max_element(with.waiting.begin(), with.waiting.end()),
+              without.waiting.empty()
+                  ? 0
+                  : *std::max_element(without.waiting.begin(), without.waiting.end()));
   return known && ratio <= 1.10 && with.stall && *with.stall <= 16 ? 0 : 1;
 }
 
