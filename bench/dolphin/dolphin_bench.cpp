@@ -20,10 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -36,6 +34,7 @@
 #include "platform/notifications.h"
 #include "platform/service.h"
 #include "state/ov.h"
+#include "support/bench_folder.h"
 #include "support/bench_home.h"
 #include "support/process_stats.h"
 #include "synth/synthetic_account.h"
@@ -45,7 +44,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kFiles = 2000;
 constexpr std::uint32_t kSaves = 4;  // states 1..kSaves follow state 0
 constexpr int kOpens = 5;
 
@@ -56,48 +54,20 @@ const synth::Account& account() {
   return made;
 }
 
-std::string folderPath() { return account().shownFolders().front(); }
+const BenchFolder& folder() {
+  static const BenchFolder made = benchFolder(account());
+  return made;
+}
 
 // --- prepare ---------------------------------------------------------------
 
-// The files of the uploads into `folder` that `state` lists.
-std::set<std::string> uploadsIn(const std::string& folder, const std::string& state) {
-  platform::json::Document document;
-  auto root = document.parse(state);
-  auto uploads = root ? root->field("uploads") : std::nullopt;
-  if (!uploads) throw std::runtime_error("a synthetic state does not read as one");
-  std::set<std::string> names;
-  uploads->forEach([&](const platform::json::Value& upload) {
-    auto file = upload.field("file");
-    auto path = file ? file->string() : std::nullopt;
-    if (path && path->starts_with(folder) && path->find('/', folder.size()) == std::string::npos) {
-      names.emplace(path->substr(folder.size()));
-    }
-    return true;
-  });
-  return names;
-}
-
 int prepare() {
-  const std::string folder = folderPath();
-  std::set<std::string> names;
+  std::vector<std::string> states;
   for (std::uint32_t variant = 0; variant <= kSaves; ++variant) {
-    names.merge(uploadsIn(folder, account().json(variant)));
+    states.push_back(account().json(variant));
   }
-  for (std::size_t i = 1; names.size() < kFiles; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Bounce %04zu.wav", i);
-    names.insert(name);
-  }
-  std::filesystem::create_directories(folder);
-  // Non-empty, so that the type is read off the name.
-  const std::string bytes(4096, 'a');
-  for (const auto& name : names) {
-    std::ofstream out(folder + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + folder + name);
-  }
-  std::printf("%s\n", folder.c_str());
+  makeBenchFolder(folder(), states);
+  std::printf("%s\n", folder().path.c_str());
   return 0;
 }
 
@@ -155,8 +125,8 @@ int session(bool plugins, const std::string& out, const std::string& log) {
   }
   home.install(0);
   ScreenDamage screen;
-  const std::string folder = folderPath();
-  Dolphin dolphin(folder.substr(0, folder.size() - 1), plugins, log);
+  const std::string& path = folder().path;
+  Dolphin dolphin(path.substr(0, path.size() - 1), plugins, log);
   MainLoopProbe probe(dolphin.service(), "/dolphin/Dolphin_1", "org.kde.dolphin.MainWindow",
                       "isActiveWindow");
   const auto started = Clock::now();
@@ -284,7 +254,7 @@ int report(const std::vector<std::string>& files) {
   const double ratio = known ? *with.open / *without.open : 0;
   std::printf("| Dolphin shows a folder of %zu audio files again (Back), to its last drawing, with "
               "the plugins | %s | the same without them: %s | %s | ≤ 1.10× | %s |\n",
-              kFiles, text(with.open).c_str(), text(without.open).c_str(),
+              folder().files, text(with.open).c_str(), text(without.open).c_str(),
               known ? (std::to_string(ratio).substr(0, 4) + "×").c_str() : "n/a",
               known && ratio <= 1.10 ? "yes" : "no");
   std::printf("| Dolphin's longest main-loop stall during a save of the large account, the "
