@@ -31,6 +31,13 @@ namespace {
 
 using platform::FileUrl;
 
+// Items told of a changed badge in one turn of the main loop.  Dolphin asks
+// for an item's overlays again inside each announcement, and redraws it:
+// 0.07-0.14 ms an item in a save of the large account, 0.4 in the first
+// save after a folder was shown (64 items held the loop 25 ms).  16 keep a
+// turn under a frame even then.
+constexpr std::size_t kAnnouncedPerTurn = 16;
+
 void announceLate();
 
 // What the host keeps beside the extension, for the life of the process.
@@ -88,7 +95,7 @@ void announce(const FileUrl& url) {
 
 void announceLate() {
   auto& late = dolphin().late;
-  for (std::size_t told = 0; told < host::EmblemController::kAsksPerTurn && !late.empty(); ++told) {
+  for (std::size_t told = 0; told < kAnnouncedPerTurn && !late.empty(); ++told) {
     FileUrl url = std::move(late.front());
     late.pop_front();
     announce(url);
@@ -112,6 +119,7 @@ host::FileManager fileManager() {
           .resources = std::move(resources),
           .badgeEmblem = badge ? badge->path : std::string(),
           .watch = watchViews,
+          .asksPerTurn = kAnnouncedPerTurn,
           .keepsItems = false};
 }
 
