@@ -1,9 +1,13 @@
 // Menu dispatch: the menu for the selection, and the ask of a chosen item.
 #include "finder/finder_sync.h"
+
+#include <algorithm>
+
 #include "menu/menus.h"
 #include "platform/bundle.h"
 #include "platform/controller.h"
 #include "platform/service.h"
+#include "state/ov.h"
 
 namespace ov {
 
@@ -11,10 +15,22 @@ std::shared_ptr<const platform::Menu> FinderSync::menu(std::int64_t kind) {
   // Only the menu for the selected items; the window, sidebar and toolbar
   // menus get nothing.
   if (kind != 0) return nullptr;
+  auto selection = platform::shared<platform::Controller>().selectedItemURLs();
+  // A selection without an audio file has no menu whatever the state says.
+  // File managers ask for the menu of every selection as it changes, empty
+  // or a folder chosen when going up, often while a save is being read:
+  // such a call does not wait for the load.  It starts one if the state is
+  // stale, as a call that waits would, and drops the earlier menu's asks in
+  // their turn, after the calls that wait before it.
+  if (!selection || std::none_of(selection->begin(), selection->end(), OV::isAudio)) {
+    if (waiting_.empty() && !blocked(Needs::state) && !startDueLoad()) loadIfStale();
+    look(false);
+    whenReady([this] { targets_.clear(); }, Needs::order);
+    return nullptr;
+  }
   // The state, and what menus ask of it, which the worker may be building.
   await(Needs::menus);
   look(false);
-  auto selection = platform::shared<platform::Controller>().selectedItemURLs();
   auto state = state_;
   auto icon = platform::mainBundle()->image("MenuTile");
   Menus::Built built = Menus::build(selection.value_or(std::vector<platform::FileUrl>{}), *state,

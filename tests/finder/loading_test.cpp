@@ -157,6 +157,39 @@ TEST_F(Loading, AMenuWaitsForTheMenusDataAndABadgeRequestDoesNot) {
   EXPECT_TRUE(background.idle());
 }
 
+// File managers ask for the menu of every selection as it changes, also an
+// empty one or the folder selected when going up, often while a save is
+// read: with no audio file there is no menu whatever the state, so such a
+// call waits neither for the load nor for the menus' data.  The earlier
+// menu's asks are still dropped, in their turn after the load.
+TEST_F(Loading, AMenuOfNoAudioFileWaitsForNothing) {
+  const std::vector<std::optional<std::vector<FileUrl>>> selections = {
+      std::nullopt, std::vector<FileUrl>{}, std::vector<FileUrl>{url("file:///M/Sub/")},
+      std::vector<FileUrl>{url("file:///M/notes.txt"), url("file:///M/cover.jpg")}};
+  for (const auto& selection : selections) {
+    writeState(stateWithUploads({"/M/a.wav"}), 1'700'000'000);
+    auto finder = start();
+    controller.selection = std::vector<FileUrl>{url("file:///M/a.wav")};
+    ASSERT_TRUE(finder->menu(0));
+    ASSERT_FALSE(finder->targets().empty());
+    const int reads = stateReads();
+    for (bool menusData : {false, true}) {
+      change({"/M/a.wav", "/M/b.wav"}, menusData ? 1'700'000'002 : 1'700'000'001);
+      if (menusData) {  // the state is in; the menus' data is being built
+        ASSERT_TRUE(background.runWork());
+        background.deliver();
+        ASSERT_FALSE(finder->loading());
+      }
+      controller.selection = selection;
+      EXPECT_FALSE(finder->menu(0));
+      EXPECT_FALSE(background.idle()) << "the menu waited for the worker";
+      background.finish();
+    }
+    EXPECT_EQ(stateReads(), reads + 2);
+    EXPECT_TRUE(finder->targets().empty());
+  }
+}
+
 // The notification says the file was rewritten: it is read again even when
 // the rewrite kept the old modification date.  A host call keeps comparing
 // dates, and a changed date there is read in the background too.
