@@ -39,7 +39,8 @@ Extension::Extension(FileManager fileManager)
       folders_([this](const platform::FileUrl& folder, FolderEvent event) {
         folderEvent(folder, event);
       }),
-      revisits_([this](const platform::FileUrl& url) { controller_.askLater(url); }) {
+      revisits_([this](const platform::FileUrl& url) { controller_.askLater(url); }),
+      revisit_(fileManager.keepsItems) {
   if (fileManager.watch) watcher_ = fileManager.watch(*this);
 }
 
@@ -59,7 +60,7 @@ void Extension::folderEvent(const platform::FileUrl& folder, FolderEvent event) 
         }
       },
       FinderSync::Needs::order);
-  if (begin) revisits_.shown(folder);
+  if (begin && revisit_) revisits_.shown(folder);
 }
 
 void Extension::answerBadge(const platform::FileUrl& url, const PendingBadge::Draw& draw) {

@@ -42,6 +42,11 @@ struct FileManager {
   /// call.  May be empty.
   std::function<std::shared_ptr<void>(Extension&)> watch = nullptr;
   std::size_t asksPerTurn = EmblemController::kAsksPerTurn;
+  /// Whether the file manager keeps what it learnt of a folder's items
+  /// while the folder is not shown, and asks nothing when it comes back:
+  /// the items of a folder shown again are then asked for again
+  /// (`Revisits`).  One that asks for every item it shows anew needs none.
+  bool keepsItems = true;
 };
 
 /// A menu built for the file manager: where it came from, and its items
@@ -107,6 +112,7 @@ class Extension {
   FinderSync finder_;
   FolderViews folders_;
   Revisits revisits_;
+  bool revisit_;
   std::uint64_t menus_ = 0;  // the number of the last selection's menu built
   std::shared_ptr<void> watcher_;
 };

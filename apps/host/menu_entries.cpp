@@ -68,6 +68,7 @@ std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind
     entry.name = nameOf(*item, entry.folded, kind, positions);
     entry.title = item->title;
     entry.enabled = item->isEnabled();
+    entry.image = item->image;
     entry.separator = item->separator;
     entry.submenu = item->submenu.get();
     entry.tag = item->tag;

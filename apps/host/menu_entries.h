@@ -25,6 +25,9 @@ struct MenuEntry {
   std::string name;
   std::string title;
   bool enabled = true;
+  /// The bundle image shown beside the title, for file managers that show
+  /// item icons.
+  std::optional<std::string> image;
   bool separator = false;
   /// The submenu the item opens, whose items are the entries whose parent
   /// it is; it lives as long as the menu the entries were made of.

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "floors/json_walk.h"
-#include "nautilus/bench_folder.h"
+#include "support/bench_folder.h"
 #include "nautilus/nautilus_session.h"
 #include "platform/file_url.h"
 #include "platform/json_writer.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "nautilus/bench_folder.h"
+#include "support/bench_folder.h"
 #include "nautilus/bus_probe.h"
 #include "nautilus/nautilus_process.h"
 #include "nautilus/x_screen.h"

@@ -47,11 +47,12 @@ Menu uploadedFileMenu() {
 Menu otherFileMenu() {
   MenuItem busy = item("Uploading to orvalune…");
   busy.enabled = false;
-  return menuOf({holder("Upload to orvalune", {item("Library", 0), MenuItem::separatorItem(),
-                                               holder("Demos", {item("Upload Here", 1),
-                                                                MenuItem::separatorItem(),
-                                                                item("2024", 2)})}),
-                 busy});
+  MenuItem upload = holder("Upload to orvalune", {item("Library", 0), MenuItem::separatorItem(),
+                                                  holder("Demos", {item("Upload Here", 1),
+                                                                   MenuItem::separatorItem(),
+                                                                   item("2024", 2)})});
+  upload.image = "MenuTile";
+  return menuOf({std::move(upload), busy});
 }
 
 TEST(MenuEntries, NamedByKindAndPositionWithTheirParentsBeforeThem) {
@@ -80,6 +81,9 @@ TEST(MenuEntries, NamedByKindAndPositionWithTheirParentsBeforeThem) {
     EXPECT_EQ(entries[i].parent, expected[i].parent) << "entry " << i;
     EXPECT_EQ(entries[i].tag, expected[i].tag) << "entry " << i;
     EXPECT_EQ(entries[i].enabled, expected[i].enabled) << "entry " << i;
+    // File managers that show item icons take the bundle image's name.
+    EXPECT_EQ(entries[i].image, i == 0 ? std::optional<std::string>("MenuTile") : std::nullopt)
+        << "entry " << i;
     EXPECT_EQ(entries[i].separator, entries[i].name.find("separator") != std::string::npos);
     EXPECT_EQ(entries[i].submenu != nullptr, entries[i].name.find("submenu") != std::string::npos);
   }

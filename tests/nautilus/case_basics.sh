@@ -53,13 +53,7 @@ say "\"Library\" is chosen from the keyboard"
 # two holders stand just before it.
 xdotool key End Up Up Up Right Down
 wait_for "the submenu is open on Library" 10 settled_shot "$(cat "$out/menu.png.sum")" "$out/submenu.png"
-((demo)) && window_shot "$out/submenu.png" "$out/submenu-window.png"
-at=$(mark)
-xdotool key Return
-wait_for "the module runs the Library item" 10 logged_since "$at" "menu: run 0 (Library)"
-ask="orvalune://upload?to=&f=$(sed 's/ /%20/g' <<<"$music")/Rain%20v2.wav"
-wait_for "the ask reaches the URL handler" 10 grep -sqxF "$ask" "$container/asks.log"
-wait_for "the box is left empty" 10 box_empty
+library_runs
 
 say "The companion saves a state in which Rain v2.wav is uploaded instead of Rain.wav"
 at=$(mark)

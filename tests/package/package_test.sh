@@ -36,15 +36,22 @@ declare -A holds=(
     $prefix/share/man/man1/orvalune-finder.1.gz $prefix/share/man/man1/orvalune-companion.1.gz"
 )
 declare -A file_manager=() entry_points=()
-module() {  # module PACKAGE FILE_MANAGER CACHE_VARIABLE LIBRARY PREFIX_OF_ENTRY_POINTS
-  local folder
-  folder=$(cached "$3")
-  [[ -n "$folder" ]] || return 0
-  holds[$1]="$folder/$4"
+module() {  # module PACKAGE FILE_MANAGER ENTRY_POINTS FILE...: ENTRY_POINTS matches their names
+  holds[$1]="${*:4}"
   file_manager[$1]=$2
-  entry_points[$1]="$5"
+  entry_points[$1]="$3"
 }
-module nautilus-orvalune nautilus ORVALUNE_NAUTILUS_EXTENSION_DIR liborvalune-nautilus.so nautilus_module
+nautilus=$(cached ORVALUNE_NAUTILUS_EXTENSION_DIR)
+[[ -z "$nautilus" ]] ||
+  module nautilus-orvalune nautilus '^nautilus_module_' "$nautilus/liborvalune-nautilus.so"
+# Dolphin's two plugins in Qt's plugin folder, and the library beneath them
+# whose calls are theirs alone.
+dolphin=$(cached ORVALUNE_DOLPHIN_PLUGIN_DIR)
+[[ -z "$dolphin" ]] ||
+  module dolphin-orvalune dolphin '^(qt_plugin_|_ZN2ov7dolphin)' \
+    "$prefix/$dolphin/kf5/overlayicon/orvalune-overlay.so" \
+    "$prefix/$dolphin/kf5/kfileitemaction/orvalune-actions.so" \
+    "$prefix/$(cached CMAKE_INSTALL_LIBDIR)/orvalune-finder/liborvalune-dolphin.so"
 
 : >"$out/all-packaged"
 for package in "${!holds[@]}"; do
@@ -58,15 +65,20 @@ for package in "${!holds[@]}"; do
   done
   dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' >"$out/$package.depends"
   if [[ -n "${file_manager[$package]:-}" ]]; then
+    read -r -a files <<<"${holds[$package]}"
     check "$package holds only its module and documents" \
-      test "$(grep -cv "^$prefix/share/doc/$package/" "$out/$package.files")" -eq 1
+      test "$(grep -cv "^$prefix/share/doc/$package/" "$out/$package.files")" -eq "${#files[@]}"
     check "$package depends on ${file_manager[$package]}" \
       grep -q "^${file_manager[$package]}\b" "$out/$package.depends"
     check "$package depends on orvalune-finder of its version" \
       grep -qxF "orvalune-finder (= $version)" "$out/$package.depends"
-    exported=$(nm -D --defined-only "$out/installed${holds[$package]}" | awk '{print $3}' |
-      grep -v "^${entry_points[$package]}_" || true)
-    check "$package's module shows its entry points alone" test -z "$exported"
+    for file in "${files[@]}"; do
+      exported=$(nm -D --defined-only "$out/installed$file" | awk '{print $3}' |
+        grep -vE "${entry_points[$package]}" || true)
+      check "$file shows its entry points alone" test -z "$exported"
+      check "$file finds every library it needs where it is installed" \
+        bash -c "! ldd '$out/installed$file' | grep -q 'not found'"
+    done
   else
     for library in libglib2.0-0 libicu72 libsimdjson14 libstdc++6; do
       check "$package depends on $library" grep -q "^$library\b" "$out/$package.depends"

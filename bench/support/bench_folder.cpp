@@ -1,4 +1,4 @@
-#include "nautilus/bench_folder.h"
+#include "support/bench_folder.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,6 @@
-// The folder GNOME Files is measured in: the account's first shown folder,
-// holding the files of every upload made into it over the saves of a run,
-// and as many more audio files as make it 2,000.
+// The folder a file manager is measured in: the account's first shown
+// folder, holding the files of every upload made into it over the saves of
+// a run, and as many more audio files as make it 2,000.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,315 @@
+// ov_bench_dolphin: Dolphin measured on the large synthetic account, as
+// bench/dolphin/run.sh drives it (in a mount namespace where the account's
+// local folders can be made, on an X server of its own).
+//
+//   ov_bench_dolphin prepare
+//       makes the account's first shown folder on disk: the files of its
+//       uploads in every state of the run, and other audio files, 2,000 in
+//       all; prints its path
+//   ov_bench_dolphin session --plugins on|off --out FILE [--log FILE]
+//       on a session bus of its own: Dolphin opens the folder; the time it
+//       takes to show it again, from the press of Back to its last drawing;
+//       its main loop's longest wait while idle, and during each save of
+//       the account (with the plugins, the extension reads each save)
+//   ov_bench_dolphin report FILE...
+//       the table of the sessions' figures
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dolphin/main_loop_probe.h"
+#include "dolphin/screen_damage.h"
+#include "platform/json.h"
+#include "platform/json_writer.h"
+#include "platform/notifications.h"
+#include "platform/service.h"
+#include "state/ov.h"
+#include "support/bench_folder.h"
+#include "support/bench_home.h"
+#include "support/process_stats.h"
+#include "synth/synthetic_account.h"
+
+namespace ov::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kSaves = 4;  // states 1..kSaves follow state 0
+constexpr int kOpens = 5;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+const synth::Account& account() {
+  static const synth::Account made(*synth::Shape::named("large"));
+  return made;
+}
+
+const BenchFolder& folder() {
+  static const BenchFolder made = benchFolder(account());
+  return made;
+}
+
+// --- prepare ---------------------------------------------------------------
+
+int prepare() {
+  std::vector<std::string> states;
+  for (std::uint32_t variant = 0; variant <= kSaves; ++variant) {
+    states.push_back(account().json(variant));
+  }
+  makeBenchFolder(folder(), states);
+  std::printf("%s\n", folder().path.c_str());
+  return 0;
+}
+
+// --- session ---------------------------------------------------------------
+
+// Dolphin, a window of its own on `folder`, with this build's plugins or
+// without any.
+class Dolphin {
+ public:
+  Dolphin(const std::string& folder, bool plugins, const std::string& log) {
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("cannot start Dolphin");
+    if (pid_ == 0) {
+      if (!plugins) ::unsetenv("QT_PLUGIN_PATH");
+      if (FILE* out = std::fopen(log.c_str(), "a")) {
+        ::dup2(::fileno(out), 1);
+        ::dup2(::fileno(out), 2);
+      }
+      ::execlp("dolphin", "dolphin", "--new-window", folder.c_str(), nullptr);
+      ::_exit(127);
+    }
+  }
+  ~Dolphin() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Dolphin(const Dolphin&) = delete;
+  Dolphin& operator=(const Dolphin&) = delete;
+
+  std::string service() const { return "org.kde.dolphin-" + std::to_string(pid_); }
+  int pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+// One of the window's actions (Back, Forward, Up), as its menu or keys would.
+void trigger(const std::string& service, const std::string& action) {
+  const MainLoopProbe call(service, "/dolphin/Dolphin_1/actions/" + action,
+                           "org.qtproject.Qt.QAction", "trigger");
+  if (!call.answers()) throw std::runtime_error("Dolphin does not " + action);
+}
+
+Clock::time_point settled(ScreenDamage& screen, Clock::time_point since) {
+  auto last = screen.settled(since, 500ms, 60s);
+  if (!last) throw std::runtime_error("Dolphin's window did not settle within a minute");
+  return *last;
+}
+
+int session(bool plugins, const std::string& out, const std::string& log) {
+  BenchHome home;
+  home.use();
+  for (std::uint32_t variant = 0; variant <= kSaves; ++variant) {
+    home.keep(variant, account().json(variant));
+  }
+  home.install(0);
+  ScreenDamage screen;
+  const std::string& path = folder().path;
+  Dolphin dolphin(path.substr(0, path.size() - 1), plugins, log);
+  MainLoopProbe probe(dolphin.service(), "/dolphin/Dolphin_1", "org.kde.dolphin.MainWindow",
+                      "isActiveWindow");
+  const auto started = Clock::now();
+  while (!probe.answers()) {
+    if (Clock::now() - started > 60s) throw std::runtime_error("Dolphin did not come up");
+    std::this_thread::sleep_for(50ms);
+  }
+  settled(screen, started);
+  // The folder's parent, then Back into it: Dolphin shows the folder anew,
+  // asking the plugins for the overlays of the items it shows.
+  trigger(dolphin.service(), "go_up");
+  settled(screen, Clock::now());
+  std::vector<double> opens;
+  for (int i = 0; i < kOpens; ++i) {
+    const auto pressed = Clock::now();
+    trigger(dolphin.service(), "go_back");
+    opens.push_back(ms(settled(screen, pressed) - pressed));
+    trigger(dolphin.service(), "go_forward");
+    settled(screen, Clock::now());
+  }
+  trigger(dolphin.service(), "go_back");
+  settled(screen, Clock::now());
+
+  probe.start();
+  std::this_thread::sleep_for(3s);
+  const double idle = probe.stop();
+  // Beside each save's longest stall, what the main thread did meanwhile:
+  // its time on a CPU, and its time ready to run but waiting for one, which
+  // a stall on a busy machine holds too.
+  std::vector<double> saves, running, waiting;
+  for (std::uint32_t variant = 1; variant <= kSaves; ++variant) {
+    const auto before = mainThreadTimes(dolphin.pid());
+    probe.start();
+    home.install(variant);
+    platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
+    // Long enough for the read of a large state and every badge it moves.
+    std::this_thread::sleep_for(4s);
+    saves.push_back(probe.stop());
+    const auto after = mainThreadTimes(dolphin.pid());
+    if (!before || !after) throw std::runtime_error("Dolphin's main thread cannot be read");
+    running.push_back(after->running - before->running);
+    waiting.push_back(after->waiting - before->waiting);
+  }
+
+  platform::json::Writer json;
+  json.beginObject();
+  json.key("plugins");
+  json.boolean(plugins);
+  json.key("opens_ms");
+  json.beginArray();
+  for (double open : opens) json.number(open);
+  json.endArray();
+  json.key("idle_ms");
+  json.number(idle);
+  for (const auto& [key, values] : {std::pair{"saves_ms", &saves},
+                                     {"saves_cpu_ms", &running},
+                                     {"saves_waiting_ms", &waiting}}) {
+    json.key(key);
+    json.beginArray();
+    for (double value : *values) json.number(value);
+    json.endArray();
+  }
+  json.endObject();
+  std::ofstream(out) << json.text() << "\n";
+  return 0;
+}
+
+// --- report ----------------------------------------------------------------
+
+struct Figures {
+  std::optional<double> open, idle, stall;  // the least over the sessions
+  std::vector<double> cpu, waiting;         // every save's
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void least(std::optional<double>& figure, double value) {
+  figure = figure ? std::min(*figure, value) : value;
+}
+
+int report(const std::vector<std::string>& files) {
+  Figures with, without;
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    platform::json::Document document;
+    auto root = document.parse(text);
+    if (!root) throw std::runtime_error(file + " holds no session's figures");
+    Figures& figures = root->field("plugins")->boolean().value_or(false) ? with : without;
+    // Each session's own least open, and its longest stall over its saves.
+    std::optional<double> open, stall;
+    root->field("opens_ms")->forEach([&](const platform::json::Value& value) {
+      least(open, *value.number());
+      return true;
+    });
+    root->field("saves_ms")->forEach([&](const platform::json::Value& value) {
+      stall = std::max(stall.value_or(0), *value.number());
+      return true;
+    });
+    for (const auto& [key, into] : {std::pair{"saves_cpu_ms", &figures.cpu},
+                                    {"saves_waiting_ms", &figures.waiting}}) {
+      if (auto values = root->field(key)) {
+        values->forEach([&](const platform::json::Value& value) {
+          into->push_back(*value.number());
+          return true;
+        });
+      }
+    }
+    if (open) least(figures.open, *open);
+    if (stall) least(figures.stall, *stall);
+    least(figures.idle, *root->field("idle_ms")->number());
+  }
+  auto text = [](std::optional<double> value) {
+    char out[32];
+    if (!value) return std::string("n/a");
+    std::snprintf(out, sizeof out, "%.3g ms", *value);
+    return std::string(out);
+  };
+  std::printf("| figure | value | floor or peer, same run | ratio | goal | met |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  const bool known = with.open && without.open;
+  const double ratio = known ? *with.open / *without.open : 0;
+  std::printf("| Dolphin shows a folder of %zu audio files again (Back), to its last drawing, with "
+              "the plugins | %s | the same without them: %s | %s | ≤ 1.10× | %s |\n",
+              folder().files, text(with.open).c_str(), text(without.open).c_str(),
+              known ? (std::to_string(ratio).substr(0, 4) + "×").c_str() : "n/a",
+              known && ratio <= 1.10 ? "yes" : "no");
+  std::printf("| Dolphin's longest main-loop stall during a save of the large account, the "
+              "folder shown, with the plugins | %s | longest ping wait when idle: %s | — | "
+              "≤ 16.0 ms | %s |\n",
+              text(with.stall).c_str(), text(with.idle).c_str(),
+              with.stall && *with.stall <= 16 ? "yes" : "no");
+  std::printf("| … the same without the plugins | %s | longest ping wait when idle: %s | — | — "
+              "| — |\n",
+              text(without.stall).c_str(), text(without.idle).c_str());
+  std::printf("| Dolphin's main thread during a save (4 s), median over the saves: on a CPU, "
+              "with the plugins | %.3g ms | without them: %.3g ms | — | — | — |\n",
+              median(with.cpu), median(without.cpu));
+  std::printf("| … the same: ready to run but waiting for a CPU, the longest, with the plugins "
+              "| %.3g ms | without them: %.3g ms | — | — | — |\n",
+              with.waiting.empty() ? 0 : *std::max_element(with.waiting.begin(), with.waiting.end()),
+              without.waiting.empty()
+                  ? 0
+                  : *std::max_element(without.waiting.begin(), without.waiting.end()));
+  return known && ratio <= 1.10 && with.stall && *with.stall <= 16 ? 0 : 1;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: ov_bench_dolphin prepare\n"
+               "       ov_bench_dolphin session --plugins on|off --out FILE [--log FILE]\n"
+               "       ov_bench_dolphin report FILE...\n");
+  return 2;
+}
+
+}  // namespace
+}  // namespace ov::bench
+
+int main(int argc, char** argv) {
+  using namespace ov::bench;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.size() == 1 && args[0] == "prepare") return prepare();
+    if (!args.empty() && args[0] == "report" && args.size() > 1) {
+      return report({args.begin() + 1, args.end()});
+    }
+    if (!args.empty() && args[0] == "session") {
+      std::optional<bool> plugins;
+      std::string out, log = "/dev/null";
+      for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--plugins") plugins = args[i + 1] == "on";
+        if (args[i] == "--out") out = args[i + 1];
+        if (args[i] == "--log") log = args[i + 1];
+      }
+      if (!plugins || out.empty()) return usage();
+      return session(*plugins, out, log);
+    }
+    return usage();
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "ov_bench_dolphin: %s\n", failure.what());
+    return 1;
+  }
+}
