@@ -47,6 +47,15 @@ focus_view() {
   xdotool mousemove $((x + width * 2 / 3)) $((y + height * 3 / 4)) click 1
 }
 
+# point_at TITLE: the pointer into the lower part of the window so titled,
+# so that the keyboard's focus follows it there.
+point_at() {
+  local x y width height
+  read -r x y width height < <(xdotool search --onlyvisible --name "^$1\$" getwindowgeometry --shell |
+    awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}')
+  xdotool mousemove $((x + width / 2)) $((y + height - 20))
+}
+
 # menu_open SHOT: the selection's context menu opened from the keyboard,
 # and on screen (in SHOT).
 menu_open() {
