@@ -2,8 +2,6 @@
 
 #include <signal.h>
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "platform/json.h"
@@ -134,28 +132,6 @@ std::optional<int> HostSession::finish() {
   auto status = child_.wait(std::chrono::seconds(30));
   if (!ended) return std::nullopt;
   return status;
-}
-
-std::optional<long> peakMemoryKiB(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      long kib = 0;
-      std::istringstream(line.substr(6)) >> kib;
-      return kib;
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<ThreadTimes> mainThreadTimes(int pid) {
-  // The main thread's task id is the process id.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                     "/schedstat");
-  double running = 0, waiting = 0;
-  if (!(stat >> running >> waiting)) return std::nullopt;
-  return ThreadTimes{running / 1e6, waiting / 1e6};
 }
 
 }  // namespace ov::bench

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "integration/child_process.h"
+#include "support/process_stats.h"
 
 namespace ov::bench {
 
@@ -82,16 +83,5 @@ class HostSession {
   std::deque<Clock::time_point> sent_;  // pings not yet answered, oldest first
   std::vector<double> delays_;
 };
-
-/// The peak resident memory of a process (VmHWM), in kibibytes.
-std::optional<long> peakMemoryKiB(int pid);
-
-/// What the scheduler counted for a process's main thread so far: time on
-/// a CPU, and time ready to run but waiting for one, in milliseconds.
-struct ThreadTimes {
-  double running = 0;
-  double waiting = 0;
-};
-std::optional<ThreadTimes> mainThreadTimes(int pid);
 
 }  // namespace ov::bench

@@ -33,14 +33,38 @@ int checkNames(const std::string& list) {
   return missing.empty() ? 0 : 1;
 }
 
+// The GNOME Files table from the sessions' files.
+int nautilusTable(int count, char** files) {
+  std::vector<std::string> sessions;
+  for (int i = 0; i < count; ++i) {
+    auto text = ov::platform::shared<ov::platform::FileSystem>().read(files[i]);
+    if (!text) {
+      std::fprintf(stderr, "ov_bench_table: cannot read %s\n", files[i]);
+      return 1;
+    }
+    sessions.push_back(std::move(*text));
+  }
+  ov::bench::Results results;
+  std::string error;
+  if (!results.addNautilus(sessions, error)) {
+    std::fprintf(stderr, "ov_bench_table: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string table = ov::bench::markdown(results, ov::bench::nautilusRows());
+  std::fwrite(table.data(), 1, table.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--check-names") return checkNames(argv[2]);
+  if (argc >= 3 && std::string(argv[1]) == "--nautilus") return nautilusTable(argc - 2, argv + 2);
   if (argc != 3) {
     std::fprintf(stderr,
                  "ov_bench_table: say the benchmarks' JSON and the host's JSON\n"
-                 "usage: ov_bench_table BENCH.json HOST.json\n");
+                 "usage: ov_bench_table BENCH.json HOST.json\n"
+                 "       ov_bench_table --nautilus SESSION.json...\n");
     return 2;
   }
   auto& files = ov::platform::shared<ov::platform::FileSystem>();

@@ -1,5 +1,6 @@
 #include "report/results.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/json.h"
@@ -124,6 +125,49 @@ bool Results::addHost(std::string_view json, std::string& error) {
   }
   if (auto cycles = root->field("cycles"))
     values_["host:cycles"] = static_cast<double>(cycles->size());
+  return true;
+}
+
+bool Results::addNautilus(const std::vector<std::string>& sessions, std::string& error) {
+  // Per kind of session, each field's values.
+  std::map<std::string, std::vector<double>> values;
+  for (const auto& text : sessions) {
+    platform::json::Document document;
+    auto root = document.parse(text);
+    auto module = root ? root->field("module") : std::nullopt;
+    auto on = module ? module->boolean() : std::nullopt;
+    if (!on) {
+      error = "not the JSON output of a session of ov_bench_nautilus";
+      return false;
+    }
+    const std::string kind = *on ? "nautilus:on:" : "nautilus:off:";
+    values[kind + "sessions"].push_back(1);
+    static const char* const kFields[] = {
+        "startup_drawn_ms",    "startup_cpu_ms",       "idle_answer_ms",
+        "enter_idle_answer_ms", "leave_idle_answer_ms", "enter_save_answer_ms",
+        "leave_save_answer_ms", "open_drawn_ms",        "open_cpu_ms",
+        "rss_idle_kib",        "menu_1_ms",            "menu_some_ms",
+        "menu_all_ms",         "rss_first_menu_kib",   "rss_cycles_kib",
+        "cycles",              "menu_cycle_ms",        "saves",
+        "save_answer_ms",      "save_answer_max_ms",   "save_last_badge_ms",
+        "save_floor_ms",       "save_cpu_ms"};
+    for (const char* name : kFields) {
+      auto field = root->field(name);
+      if (auto number = field ? field->number() : std::nullopt) values[kind + name].push_back(*number);
+    }
+    auto first = root->field("rss_first_menu_kib"), after = root->field("rss_cycles_kib");
+    auto a = first ? first->number() : std::nullopt, b = after ? after->number() : std::nullopt;
+    if (a && b) values[kind + "rss_growth_kib"].push_back(*b - *a);
+  }
+  for (auto& [key, list] : values) {
+    if (key.size() > 9 && key.substr(key.size() - 9) == ":sessions") {
+      values_[key] = static_cast<double>(list.size());
+      continue;
+    }
+    std::sort(list.begin(), list.end());
+    const std::size_t n = list.size();
+    values_[key] = n % 2 ? list[n / 2] : (list[n / 2 - 1] + list[n / 2]) / 2;
+  }
   return true;
 }
 

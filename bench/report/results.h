@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov::bench {
 
@@ -25,6 +26,12 @@ class Results {
   bool addBenchmarks(std::string_view json, std::string& error);
   /// Adds the numbers at the top level of ov_bench_host's output.
   bool addHost(std::string_view json, std::string& error);
+
+  /// Adds the figures of GNOME Files sessions (ov_bench_nautilus's output,
+  /// one session each): "nautilus:on:FIELD" and "nautilus:off:FIELD" are
+  /// the medians over the sessions with and without the module, and
+  /// "nautilus:on:sessions" how many there were.
+  bool addNautilus(const std::vector<std::string>& sessions, std::string& error);
 
   std::optional<double> get(const std::string& key) const;
 

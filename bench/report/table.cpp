@@ -131,6 +131,55 @@ const std::vector<Row>& tableRows() {
 }
 // clang-format on
 
+// GNOME Files: every figure with the module beside the same without it,
+// medians of the sessions of a run.
+// clang-format off
+const std::vector<Row>& nautilusRows() {
+  using Goal = Row::Goal;
+  static const std::vector<Row> rows{
+      {"folder of 2,000 audio files opened from its parent: drawn (pixels)", "ms", {"nautilus:on:open_drawn_ms", 1},
+       "without the module", Quantity{"nautilus:off:open_drawn_ms", 1}},
+      {"… Nautilus's main-thread CPU for it", "ms", {"nautilus:on:open_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:open_cpu_ms", 1}},
+      {"context menu painted, 1 file selected (pixels)", "ms", {"nautilus:on:menu_1_ms", 1},
+       "without the module", Quantity{"nautilus:off:menu_1_ms", 1}, Goal::ratio, 1.5},
+      {"… 500 files selected", "ms", {"nautilus:on:menu_some_ms", 1},
+       "without the module", Quantity{"nautilus:off:menu_some_ms", 1}, Goal::ratio, 1.5},
+      {"… 2,000 files selected", "ms", {"nautilus:on:menu_all_ms", 1},
+       "without the module", Quantity{"nautilus:off:menu_all_ms", 1}, Goal::ratio, 1.5},
+      {"longest main-loop answer during a save, the 2,000 files shown (D-Bus read, median of {nautilus:on:saves} saves)", "ms", {"nautilus:on:save_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:on:idle_answer_ms", 1}, Goal::atMost, 16},
+      {"… the same saves without the module", "ms", {"nautilus:off:save_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:off:idle_answer_ms", 1}},
+      {"… the longest of the saves", "ms", {"nautilus:on:save_answer_max_ms", 1},
+       "without the module", Quantity{"nautilus:off:save_answer_max_ms", 1}, Goal::atMost, 16},
+      {"… Nautilus's main-thread CPU from a save until it settled, the reads' share included", "ms", {"nautilus:on:save_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:save_cpu_ms", 1}},
+      {"save → the module's last badge answer (log lines)", "ms", {"nautilus:on:save_last_badge_ms", 1},
+       "simdjson DOM parse and walk, same file", Quantity{"nautilus:on:save_floor_ms", 1}, Goal::ratio, 2.5},
+      {"going into a small folder while a save is read: longest main-loop answer", "ms", {"nautilus:on:enter_save_answer_ms", 1},
+       "without the module", Quantity{"nautilus:off:enter_save_answer_ms", 1}, Goal::addsAtMost, 16},
+      {"… going out of it while a save is read", "ms", {"nautilus:on:leave_save_answer_ms", 1},
+       "without the module", Quantity{"nautilus:off:leave_save_answer_ms", 1}, Goal::addsAtMost, 16},
+      {"… going into it, no save", "ms", {"nautilus:on:enter_idle_answer_ms", 1},
+       "without the module", Quantity{"nautilus:off:enter_idle_answer_ms", 1}},
+      {"… going out of it, no save", "ms", {"nautilus:on:leave_idle_answer_ms", 1},
+       "without the module", Quantity{"nautilus:off:leave_idle_answer_ms", 1}},
+      {"VmRSS, the 2,000 files shown, before any menu", "MB", {"nautilus:on:rss_idle_kib", kKiBToMB},
+       "without the module", Quantity{"nautilus:off:rss_idle_kib", kKiBToMB}},
+      {"VmRSS after the first menu", "MB", {"nautilus:on:rss_first_menu_kib", kKiBToMB},
+       "without the module", Quantity{"nautilus:off:rss_first_menu_kib", kKiBToMB}},
+      {"VmRSS growth over {nautilus:on:cycles} more cycles of \"next file, open its menu\"", "MB", {"nautilus:on:rss_growth_kib", kKiBToMB},
+       "without the module", Quantity{"nautilus:off:rss_growth_kib", kKiBToMB}, Goal::atMost, 2},
+      {"start-up on the folder's parent: main-thread CPU to the window drawn", "ms", {"nautilus:on:startup_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:startup_cpu_ms", 1}},
+      {"… the window drawn (pixels)", "ms", {"nautilus:on:startup_drawn_ms", 1},
+       "without the module", Quantity{"nautilus:off:startup_drawn_ms", 1}},
+  };
+  return rows;
+}
+// clang-format on
+
 std::vector<std::string> missingBenchmarks(const std::vector<Row>& rows,
                                            const std::vector<std::string>& registered) {
   std::set<std::string> runs;
@@ -166,6 +215,9 @@ std::string markdown(const Results& results, const std::vector<Row>& rows) {
     } else if (row.goal == Row::Goal::atMost) {
       goal = "≤ " + number(row.limit) + " " + std::string(row.unit);
       met = !value ? "n/a" : *value <= row.limit ? "yes" : "no";
+    } else if (row.goal == Row::Goal::addsAtMost) {
+      goal = "≤ +" + number(row.limit) + " " + std::string(row.unit);
+      met = !value || !floor ? "n/a" : *value - *floor <= row.limit ? "yes" : "no";
     }
     out += "| " + figure(results, row.figure) + " | " + withUnit(value, row.unit) + " | " +
            floorText + " | " + (hasRatio ? number(ratio) + "×" : "—") + " | " + goal + " | " + met +

@@ -1,5 +1,5 @@
-// The table of issue 9's figures: each measured value beside its floor or
-// peer from the same run, their ratio, the goal and whether it is met.
+// The tables of the figures: each measured value beside its floor or peer
+// from the same run, their ratio, the goal and whether it is met.
 #pragma once
 
 #include <optional>
@@ -19,7 +19,8 @@ struct Quantity {
 };
 
 struct Row {
-  enum class Goal { none, ratio, atMost };
+  /// A ratio to the floor, a value, or a value's excess over the floor.
+  enum class Goal { none, ratio, atMost, addsAtMost };
 
   /// What is measured; "{KEY}" in it stands for the whole number under KEY.
   std::string_view figure;
@@ -33,6 +34,8 @@ struct Row {
 
 /// The rows of the table, in the order of the issue.
 const std::vector<Row>& tableRows();
+/// The rows of GNOME Files measured with and without the module.
+const std::vector<Row>& nautilusRows();
 
 /// The benchmarks the rows read that are not among `registered` (names as
 /// ov_bench --benchmark_list_tests gives them).

@@ -37,28 +37,32 @@ std::filesystem::path BenchHome::spare(std::uint32_t slot) const {
   return root_ / ("state-" + std::to_string(slot) + ".json");
 }
 
-void BenchHome::keep(std::uint32_t slot, std::string_view bytes) {
-  const auto file = spare(slot);
+void keepStateFile(const std::filesystem::path& spare, std::uint32_t slot, std::string_view bytes) {
   {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(spare, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+    if (!out.flush()) throw std::runtime_error("cannot write " + spare.string());
   }
   // Dates a second apart per slot: the extension reloads when the date of
   // the state file differs from the one it loaded.
   const timespec times[2] = {{1'700'000'000 + slot, 0}, {1'700'000'000 + slot, 0}};
-  if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
-    throw std::runtime_error("cannot date " + file.string());
+  if (::utimensat(AT_FDCWD, spare.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot date " + spare.string());
   }
 }
 
-void BenchHome::install(std::uint32_t slot) {
-  const auto link = container() / ".state-install";
+void installStateFile(const std::filesystem::path& spare, const std::filesystem::path& stateFile) {
+  const auto link = stateFile.parent_path() / ".state-install";
   ::unlink(link.c_str());
-  if (::link(spare(slot).c_str(), link.c_str()) != 0 ||
-      ::rename(link.c_str(), stateFile().c_str()) != 0) {
-    throw std::runtime_error("cannot put state " + std::to_string(slot) + " in place");
+  if (::link(spare.c_str(), link.c_str()) != 0 || ::rename(link.c_str(), stateFile.c_str()) != 0) {
+    throw std::runtime_error("cannot put " + spare.string() + " in place");
   }
 }
+
+void BenchHome::keep(std::uint32_t slot, std::string_view bytes) {
+  keepStateFile(spare(slot), slot, bytes);
+}
+
+void BenchHome::install(std::uint32_t slot) { installStateFile(spare(slot), stateFile()); }
 
 }  // namespace ov::bench

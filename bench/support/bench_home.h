@@ -9,6 +9,14 @@
 
 namespace ov::bench {
 
+/// Writes `bytes` as a spare state file, dated by `slot` (a second apart per
+/// slot), so that every spare put in place looks like a new file.
+void keepStateFile(const std::filesystem::path& spare, std::uint32_t slot, std::string_view bytes);
+/// Puts a spare in place of `stateFile`, atomically (a hard link renamed
+/// over it, so both must be on one file system), as the companion app's
+/// atomic write would.
+void installStateFile(const std::filesystem::path& spare, const std::filesystem::path& stateFile);
+
 class BenchHome {
  public:
   BenchHome();   // a new directory under the temporary folder

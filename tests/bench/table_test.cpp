@@ -38,20 +38,13 @@ Results results() {
   return r;
 }
 
-TEST(BenchTable, ReadsTheLeastOfARunAndItsCounters) {
-  const Results r = results();
-  const struct {
-    const char* key;
-    std::optional<double> value;
-  } cases[] = {
-      {"bench:BM_Load/large", 0.120},                 // the min aggregate, in seconds
-      {"bench:BM_Load/large#first_lookup_ms", 40},    // its counter, as reported
-      {"bench:BM_JsonWalkFloor/large", 0.060},        // the least iteration
-      {"bench:BM_NlohmannLoad/large", std::nullopt},  // failed
-      {"host:file_bytes", 55e6},
-      {"host:cycles", 3},
-      {"host:blocked_ms_max", std::nullopt},
-  };
+// Each key's value, or that it has none.
+struct Figure {
+  const char* key;
+  std::optional<double> value;
+};
+
+void expectFigures(const Results& r, const std::vector<Figure>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     const auto value = r.get(c.key);
@@ -60,6 +53,19 @@ TEST(BenchTable, ReadsTheLeastOfARunAndItsCounters) {
       EXPECT_NEAR(*value, *c.value, 1e-9);
     }
   }
+}
+
+TEST(BenchTable, ReadsTheLeastOfARunAndItsCounters) {
+  const Results r = results();
+  expectFigures(r, {
+      {"bench:BM_Load/large", 0.120},                 // the min aggregate, in seconds
+      {"bench:BM_Load/large#first_lookup_ms", 40},    // its counter, as reported
+      {"bench:BM_JsonWalkFloor/large", 0.060},        // the least iteration
+      {"bench:BM_NlohmannLoad/large", std::nullopt},  // failed
+      {"host:file_bytes", 55e6},
+      {"host:cycles", 3},
+      {"host:blocked_ms_max", std::nullopt},
+  });
 }
 
 TEST(BenchTable, RefusesOtherText) {
@@ -113,6 +119,53 @@ TEST(BenchTable, ShowsEachFigureBesideItsFloorAndGoal) {
   };
   for (const char* line : lines) EXPECT_NE(table.find(line), std::string::npos) << table;
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 5);  // the header and a line a row
+}
+
+// Sessions of GNOME Files, with and without the module, cut to a few
+// fields.
+std::string session(bool module, double menu, double first, double after) {
+  return std::string(R"({"module":)") + (module ? "true" : "false") +
+         R"(,"menu_1_ms":)" + std::to_string(menu) + R"(,"rss_first_menu_kib":)" +
+         std::to_string(first) + R"(,"rss_cycles_kib":)" + std::to_string(after) + "}";
+}
+
+TEST(BenchTable, TakesTheMedianOfEachKindOfSession) {
+  Results r;
+  std::string error;
+  ASSERT_TRUE(r.addNautilus({session(true, 900, 1000, 4000), session(false, 300, 900, 900),
+                             session(true, 500, 1000, 1500), session(false, 200, 800, 1000),
+                             session(true, 700, 1000, 1200)},
+                            error))
+      << error;
+  expectFigures(r, {
+      {"nautilus:on:menu_1_ms", 700},            // the middle of three
+      {"nautilus:off:menu_1_ms", 250},           // the mean of the middle two
+      {"nautilus:on:rss_growth_kib", 500},       // after less first, per session
+      {"nautilus:off:rss_growth_kib", 100},
+      {"nautilus:on:sessions", 3},
+      {"nautilus:on:open_drawn_ms", std::nullopt},
+  });
+  EXPECT_FALSE(r.addNautilus({R"({"menu_1_ms": 3})"}, error));  // which kind it is, unsaid
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(BenchTable, AGoalOnWhatAFigureAddsToItsPeer) {
+  Results r;
+  std::string error;
+  ASSERT_TRUE(r.addNautilus({session(true, 316, 0, 0), session(false, 300, 0, 0)}, error));
+  const std::vector<Row> rows{
+      {"menu", "ms", {"nautilus:on:menu_1_ms", 1}, "without", Quantity{"nautilus:off:menu_1_ms", 1},
+       Row::Goal::addsAtMost, 16},
+      {"menu, tighter", "ms", {"nautilus:on:menu_1_ms", 1}, "without",
+       Quantity{"nautilus:off:menu_1_ms", 1}, Row::Goal::addsAtMost, 15},
+  };
+  const std::string table = markdown(r, rows);
+  EXPECT_NE(table.find("| menu | 316 ms | without: 300 ms | 1.05× | ≤ +16.0 ms | yes |"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("| menu, tighter | 316 ms | without: 300 ms | 1.05× | ≤ +15.0 ms | no |"),
+            std::string::npos)
+      << table;
 }
 
 TEST(BenchTable, NamesTheBenchmarksItReadsThatAreNotRegistered) {

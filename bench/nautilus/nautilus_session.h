@@ -1,0 +1,89 @@
+// One session of GNOME Files driven as a user drives it, each step timed
+// by what the screen shows (DAMAGE), what the module logs and how long
+// Nautilus's main loop takes to answer a D-Bus read.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "nautilus/bench_folder.h"
+#include "nautilus/bus_probe.h"
+#include "nautilus/nautilus_process.h"
+#include "nautilus/x_screen.h"
+
+namespace ov::bench {
+
+/// Whether the line is the module's answer to Nautilus for a file's badge
+/// ("badge: URL emblem-orvalune" or "badge: URL none").
+bool isBadgeAnswer(const NautilusLine& line);
+
+/// A failure of the session; the run reports it and ends.
+struct SessionFailure {
+  std::string message;
+};
+
+/// When a step settled: the window was last drawn at `drawn` (the step's
+/// start when it was not drawn at all), and everything was quiet from then
+/// until `at`.
+struct Settled {
+  Clock::time_point drawn;
+  Clock::time_point at;
+};
+
+class NautilusSession {
+ public:
+  /// Starts Nautilus on `folder.parent` and waits for its window.  With
+  /// `module`, the module's lines are part of what must settle.
+  NautilusSession(const BenchFolder& folder, bool module, const std::string& log);
+  ~NautilusSession();
+
+  bool module() const { return module_; }
+  int pid() const { return process_->pid(); }
+  NautilusProcess& process() { return *process_; }
+  BusProbe& probe() { return *probe_; }
+  Clock::time_point started() const { return process_->started(); }
+  double mainThreadMs() const;
+  long residentKiB() const;
+
+  /// The main window's content is drawn and Nautilus is idle: no drawing,
+  /// no line of the module and under a tenth of a CPU on its main thread
+  /// for `quiet`, counting the lines from `mark` on.  With `badge`, also
+  /// a badge answer among them.
+  Settled settle(Clock::time_point from, Clock::duration quiet, std::size_t mark,
+                 bool badge = false);
+  /// The folders the windows show, as Nautilus tells the bus.
+  std::string locations();
+
+  /// Gives the view the keyboard: a click on its empty part, the pointer
+  /// then moved off the window.
+  void focusView();
+  /// Selects the files of the shown folder that `pattern` matches through
+  /// "Select Items Matching"; with the module, checks that its menu was
+  /// built for `count` files (unless 0).
+  void selectMatching(const std::string& pattern, std::size_t count);
+  /// Selects every file of the shown folder; as above.
+  void selectAll(std::size_t count);
+  /// Opens the context menu of the selection from the keyboard (Shift+F10)
+  /// and gives the milliseconds until the menu's window was last drawn
+  /// before it stayed quiet for `quiet`; closes it again and, with
+  /// `settle`, waits for Nautilus to settle after it.
+  double openMenu(Clock::duration quiet, bool settle);
+  /// Presses a key and gives when it left for the server.
+  Clock::time_point press(const std::string& combo) { return screen_.press(combo); }
+
+ private:
+  Settled settleWindow(unsigned long window, Clock::time_point from, Clock::duration quiet,
+                       std::size_t mark, bool badge, bool drawn);
+  void checkMenuFor(std::size_t mark, std::size_t count);
+
+  bool module_;
+  XScreen screen_;
+  std::unique_ptr<NautilusProcess> process_;
+  std::unique_ptr<BusProbe> probe_;
+  std::string owner_;  // Nautilus's unique name on the bus
+  unsigned long main_ = 0;
+};
+
+}  // namespace ov::bench

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# GNOME Files measured on the large synthetic account, with and without the
+# module, sessions taking turns.  In a private mount namespace: a tmpfs over
+# Nautilus's extension folder (the build's module, or nothing), one over the
+# install prefix and one over /home, where the account's folder of 2,000
+# audio files is made; an X server of its own; a session bus and a fresh
+# home for each session.  Each session leaves its figures in OUT/*.json,
+# Nautilus's output beside them.
+#
+# run.sh --build DIR --out DIR [--rounds N]
+#   --build   a release tree built with the module and ov_bench_nautilus
+#   --out     where the run leaves its files: a new or empty folder
+#   --rounds  sessions with and without the module, N of each (default 3)
+set -euo pipefail
+
+build="" out="" rounds=3
+args=("$@")
+while (($#)); do
+  case $1 in
+    --build) build=$(realpath "$2"); shift 2 ;;
+    --out) out=$(realpath -m "$2"); shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+[[ -n "$build" && -n "$out" && "$rounds" =~ ^[1-9][0-9]*$ ]] ||
+  { echo "usage: run.sh --build DIR --out DIR [--rounds N]" >&2; exit 2; }
+self=$(realpath "$0")
+bin=$build/bin
+
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+
+# Stage 1: a process group and a mount namespace of the run's own.
+if [[ -z "${ORVALUNE_NBENCH_STAGE:-}" ]]; then
+  for tool in nautilus Xvfb unshare setsid dbus-run-session cmake; do
+    command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+  done
+  [[ -x "$bin/ov_bench_nautilus" ]] || { echo "run.sh: $bin/ov_bench_nautilus is not built" >&2; exit 1; }
+  prefix=$(cached CMAKE_INSTALL_PREFIX)
+  extensions=$(cached ORVALUNE_NAUTILUS_EXTENSION_DIR)
+  [[ -n "$extensions" ]] || { echo "run.sh: $build has no Nautilus module" >&2; exit 1; }
+  case $prefix in
+    / | /usr | /usr/ | "") echo "run.sh: will not hide the system prefix '$prefix' under a tmpfs" >&2; exit 1 ;;
+  esac
+  [[ ! -e "$out" || -z "$(ls -A "$out")" ]] || { echo "run.sh: $out is not empty" >&2; exit 1; }
+  mkdir -p "$out"
+  as_root=()
+  ((EUID == 0)) || as_root=(--map-root-user)
+  ORVALUNE_NBENCH_STAGE=namespace ORVALUNE_PREFIX=$prefix ORVALUNE_EXTENSIONS=$extensions \
+    exec setsid --wait unshare "${as_root[@]}" --mount --propagation private "$self" "${args[@]}"
+fi
+
+# Stage 2, inside the namespace, leader of its process group.
+trap 'trap "" TERM; kill -TERM -- -$$ 2>/dev/null || true' EXIT
+mkdir -p "$ORVALUNE_EXTENSIONS" "$ORVALUNE_PREFIX"
+mount -t tmpfs tmpfs "$ORVALUNE_EXTENSIONS"
+mount -t tmpfs tmpfs "$ORVALUNE_PREFIX"
+mount -t tmpfs tmpfs /home
+cmake --install "$build" >"$out/install.log"
+module=$ORVALUNE_EXTENSIONS/liborvalune-nautilus.so
+[[ -f "$module" ]] || { echo "run.sh: the install put no module into $ORVALUNE_EXTENSIONS" >&2; exit 1; }
+mv "$module" "$out/module.so"
+# Tracker's indexer, which Nautilus would start on its bus, works at moments
+# of its own choosing: it is kept from starting, for both kinds of session.
+services=/usr/share/dbus-1/services
+mkdir -p "$out/services"
+cp "$services"/*.service "$out/services/"
+rm -f "$out/services"/*Tracker3*
+mount --bind "$out/services" "$services"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+for _ in $(seq 200); do [[ -s "$out/display" ]] && break; sleep 0.05; done
+[[ -s "$out/display" ]] || { echo "run.sh: Xvfb did not start" >&2; cat "$out/xvfb.log" >&2; exit 1; }
+display=":$(tr -d '\n' <"$out/display")"
+
+"$bin/ov_bench_nautilus" prepare --states "$out/states"
+
+# Each session in a process group of its own, which ends with it: Nautilus,
+# the daemons its bus started and the bus.
+session() {  # session NAME on|off
+  local name=$1 mode=$2 status=0 leader
+  if [[ $mode == on ]]; then cp "$out/module.so" "$module"; else rm -f "$module"; fi
+  mkdir -p "$out/$name/home"
+  echo "== $name: Nautilus $([[ $mode == on ]] && echo with || echo without) the module" >&2
+  # What the bus and the daemons it starts say goes to session.log; what
+  # the measurement says, to standard error.
+  env -i PATH="$ORVALUNE_PREFIX/bin:$PATH" HOME="$out/$name/home" LANG=C.UTF-8 DISPLAY="$display" \
+    setsid --wait dbus-run-session -- bash -c 'exec "$@" 2>&3 3>&-' - \
+    "$bin/ov_bench_nautilus" session --states "$out/states" --module "$mode" \
+    --out "$out/$name.json" --log "$out/$name/nautilus.log" 3>&2 2>"$out/$name/session.log" &
+  leader=$!
+  wait "$leader" || status=$?
+  kill -TERM -- "-$leader" 2>/dev/null || true
+  return "$status"
+}
+
+# Turns alternate which goes first, so that neither always meets the
+# machine as the other left it.
+for round in $(seq "$rounds"); do
+  if ((round % 2)); then order=(off on); else order=(on off); fi
+  for mode in "${order[@]}"; do
+    session "round-$round-$mode" "$mode"
+  done
+done
