@@ -200,16 +200,6 @@ class Gtk3ModuleTest : public ::testing::Test {
     return std::filesystem::exists(file) ? TempHome::read(file) : "";
   }
 
-  // The ask files in the box, by their contents.
-  std::vector<std::string> asks() const {
-    std::vector<std::string> out;
-    const auto box = home.container() / "asks";
-    if (!std::filesystem::exists(box)) return out;
-    for (const auto& entry : std::filesystem::directory_iterator(box)) {
-      out.push_back(TempHome::read(entry.path()));
-    }
-    return out;
-  }
 
   TempHome home;
   GObject* provider = nullptr;

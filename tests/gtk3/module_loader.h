@@ -127,9 +127,23 @@ EntryPoints openModule() {
   return module;
 }
 
-/// Loads the module as the file manager does and makes its provider, once
-/// per process: a file manager never loads a module twice, and its types
-/// stay.  The module is not called.
+/// Initialises the module in a type module of its own, as the file
+/// manager does, and makes its one provider (null if it lists another
+/// number of types); `typeModule`, if given, receives the type module.
+inline GObject* makeProvider(const EntryPoints& module, GTypeModule** typeModule = nullptr) {
+  auto* made = G_TYPE_MODULE(g_object_new(testTypeModuleType(), nullptr));
+  g_type_module_use(made);
+  module.initialize(made);
+  if (typeModule) *typeModule = made;
+  const GType* types = nullptr;
+  int count = 0;
+  module.listTypes(&types, &count);
+  return count == 1 ? G_OBJECT(g_object_new(types[0], nullptr)) : nullptr;
+}
+
+/// Loads the module and makes its provider, once per process: a file
+/// manager never loads a module twice, and its types stay.  The module is
+/// not called.
 template <class Api>
 GObject* loadProvider() {
   static GObject* provider = [] {
@@ -138,13 +152,7 @@ GObject* loadProvider() {
       std::fprintf(stderr, "%s:%s\n", Api::module, module.error.c_str());
       return static_cast<GObject*>(nullptr);
     }
-    auto* typeModule = G_TYPE_MODULE(g_object_new(testTypeModuleType(), nullptr));
-    g_type_module_use(typeModule);
-    module.initialize(typeModule);
-    const GType* types = nullptr;
-    int count = 0;
-    module.listTypes(&types, &count);
-    return count == 1 ? G_OBJECT(g_object_new(types[0], nullptr)) : nullptr;
+    return makeProvider(module);
   }();
   TestFile<Api>::provider = provider;
   return provider;

@@ -91,13 +91,8 @@ TYPED_TEST_P(Gtk3Module, AModuleUnloadedAfterUseStillAnswersAChangeNotification)
         this->saveState(R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],
           "uploads":[)" + this->upload("A.wav") + "]}");
         EntryPoints module = openModule<TypeParam>();
-        auto* typeModule = G_TYPE_MODULE(g_object_new(testTypeModuleType(), nullptr));
-        g_type_module_use(typeModule);
-        module.initialize(typeModule);
-        const GType* types = nullptr;
-        int count = 0;
-        module.listTypes(&types, &count);
-        this->provider = G_OBJECT(g_object_new(types[0], nullptr));
+        GTypeModule* typeModule = nullptr;
+        this->provider = makeProvider(module, &typeModule);
         TestFile<TypeParam>::provider = this->provider;
         this->show("file://" + this->music());
         auto* a = this->file(this->uri("A.wav"));
@@ -234,11 +229,11 @@ TYPED_TEST_P(Gtk3Module, AnItemOfAnEarlierMenuSendsItsOwnAsk) {
   GList* first = this->menu({this->uri("A.wav")});
   GList* second = this->menu({this->uri("B.wav")});
   TypeParam::activate(find<TypeParam>(first, {"Upload to orvalune", "Library"}));
-  EXPECT_EQ(this->asks(),
+  EXPECT_EQ(this->home.asks(),
             std::vector<std::string>{"orvalune://upload?to=&f=" + this->music() + "/A.wav"});
   std::filesystem::remove_all(this->home.container() / "asks");
   TypeParam::activate(find<TypeParam>(second, {"Upload to orvalune", "New Folder…"}));
-  EXPECT_EQ(this->asks(),
+  EXPECT_EQ(this->home.asks(),
             std::vector<std::string>{"orvalune://newfolder?f=" + this->music() + "/B.wav"});
 }
 
@@ -291,7 +286,7 @@ TYPED_TEST_P(Gtk3Module, AFoldedSubmenuOpensAChooserOverIt) {
   GtkTreePath* here = gtk_tree_path_new_from_string("7:1:0");
   gtk_tree_view_row_activated(view, here, nullptr);
   gtk_tree_path_free(here);
-  EXPECT_EQ(this->asks(),
+  EXPECT_EQ(this->home.asks(),
             std::vector<std::string>{"orvalune://upload?to=/F07/Deep&f=" + this->music() + "/A.wav"});
   windows = gtk_window_list_toplevels();
   EXPECT_EQ(g_list_find(windows, chooser), nullptr);
