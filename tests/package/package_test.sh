@@ -2,8 +2,9 @@
 # The Debian packages of a build, as Debian judges them: one common package
 # and one per file manager whose module was built; together they hold
 # exactly what `cmake --install` puts in place, each file once; each
-# module's package holds only its module and its documents and depends on
-# its file manager and on the common package of the same version; every
+# module's package holds only its module (Caja's also the key file that
+# names it) and its documents and depends on its file manager and on the
+# common package of the same version, and stays mapped once loaded; every
 # binary is stripped; lintian finds no error and no warning; the manual
 # pages read, and each program's --help prints its manual's synopsis.
 #
@@ -36,15 +37,23 @@ declare -A holds=(
     $prefix/share/man/man1/orvalune-finder.1.gz $prefix/share/man/man1/orvalune-companion.1.gz"
 )
 declare -A file_manager=() entry_points=()
-module() {  # module PACKAGE FILE_MANAGER CACHE_VARIABLE LIBRARY PREFIX_OF_ENTRY_POINTS
+declare -A module_file=()
+# module PACKAGE FILE_MANAGER CACHE_VARIABLE LIBRARY PREFIX_OF_ENTRY_POINTS [FILE...]:
+# the package of a module, and the files it holds beside it (FILE).
+module() {
   local folder
   folder=$(cached "$3")
   [[ -n "$folder" ]] || return 0
-  holds[$1]="$folder/$4"
+  module_file[$1]="$folder/$4"
+  holds[$1]="$folder/$4 ${*:6}"
   file_manager[$1]=$2
   entry_points[$1]="$5"
 }
 module nautilus-orvalune nautilus ORVALUNE_NAUTILUS_EXTENSION_DIR liborvalune-nautilus.so nautilus_module
+module nemo-orvalune nemo ORVALUNE_NEMO_EXTENSION_DIR liborvalune-nemo.so nemo_module
+# Caja's list of extensions names each after a key file of its own.
+module caja-orvalune caja ORVALUNE_CAJA_EXTENSION_DIR liborvalune-caja.so caja_module \
+  "$(cached ORVALUNE_CAJA_EXTENSION_INFO_DIR)/liborvalune-caja.caja-extension"
 
 : >"$out/all-packaged"
 for package in "${!holds[@]}"; do
@@ -58,15 +67,18 @@ for package in "${!holds[@]}"; do
   done
   dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' >"$out/$package.depends"
   if [[ -n "${file_manager[$package]:-}" ]]; then
-    check "$package holds only its module and documents" \
-      test "$(grep -cv "^$prefix/share/doc/$package/" "$out/$package.files")" -eq 1
+    read -ra held <<<"${holds[$package]}"
+    check "$package holds only its module, its files and documents" \
+      test "$(grep -cv "^$prefix/share/doc/$package/" "$out/$package.files")" -eq "${#held[@]}"
     check "$package depends on ${file_manager[$package]}" \
       grep -q "^${file_manager[$package]}\b" "$out/$package.depends"
     check "$package depends on orvalune-finder of its version" \
       grep -qxF "orvalune-finder (= $version)" "$out/$package.depends"
-    exported=$(nm -D --defined-only "$out/installed${holds[$package]}" | awk '{print $3}' |
+    exported=$(nm -D --defined-only "$out/installed${module_file[$package]}" | awk '{print $3}' |
       grep -v "^${entry_points[$package]}_" || true)
     check "$package's module shows its entry points alone" test -z "$exported"
+    check "$package's module stays mapped once loaded" \
+      bash -c "readelf -d '$out/installed${module_file[$package]}' | grep -q 'FLAGS_1.*NODELETE'"
   else
     for library in libglib2.0-0 libicu72 libsimdjson14 libstdc++6; do
       check "$package depends on $library" grep -q "^$library\b" "$out/$package.depends"
