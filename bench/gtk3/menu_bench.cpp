@@ -6,8 +6,10 @@
 // the floors: reading the selection's URIs (what any extension pays) and
 // the core's own menu for the same selection, without the module.
 //
-// Runs where the module finds its resources and a session bus
-// (scripts/bench --gtk3).
+// Built once per file manager (ov_bench_caja, ov_bench_nemo), with the one
+// module that file manager loads: the two register the same type name, and
+// no process loads both.  Runs where the module finds its resources and a
+// session bus (scripts/bench --gtk3).
 #include <benchmark/benchmark.h>
 
 #include <memory>
