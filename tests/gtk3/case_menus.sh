@@ -42,4 +42,4 @@ wait_for "the box is left empty" 10 box_empty
 log_is_clean || fail "the log holds warnings (above)"
 
 echo "passed: ${fm^} menus in $(elapsed)"
-((demo)) && echo "  $out/chooser-window.png"
+if ((demo)); then echo "  $out/chooser-window.png"; fi
