@@ -36,4 +36,4 @@ endfunction()
 
 orvalune_package(common ${ORVALUNE_COMMON_PACKAGE}
   "orvalune: badges and an upload menu for the file manager"
-  "The programs and resources that the file-manager modules of orvalune share:\nthe emblem of uploaded songs, the menu's images and texts, the host stand-in\norvalune-finder and the companion stand-in orvalune-companion.  The module\nfor a file manager comes in its own package, such as nautilus-orvalune.")
+  "The programs and resources that the file-manager modules of orvalune share:\nthe emblem of uploaded songs, the menu's images and texts, the host stand-in\norvalune-finder and the companion stand-in orvalune-companion.  The module\nfor a file manager comes in its own package: nautilus-orvalune,\nnemo-orvalune or caja-orvalune.")

@@ -3,9 +3,11 @@
 namespace ov::host {
 namespace {
 
-// Every item in the menu, depth first, with the positions that lead to it
-// (the last one its own); `visit(nullptr, positions)` marks the end of a
-// level, `positions` then leading to the item that opened it.
+// The items of the menu, depth first, with the positions that lead to each
+// (the last one its own).  `visit(&item, positions)` says whether to go
+// down into the item's submenu; `visit(nullptr, positions)` marks the end
+// of a level gone down into, `positions` then leading to the item that
+// opened it.
 template <class Visit>
 void walk(const platform::Menu& root, Visit visit) {
   struct Level {
@@ -24,8 +26,7 @@ void walk(const platform::Menu& root, Visit visit) {
     }
     positions.push_back(level.next);
     const platform::MenuItem& item = level.menu->items[level.next++];
-    visit(&item, positions);
-    if (item.submenu) {
+    if (visit(&item, positions) && item.submenu) {
       levels.push_back({item.submenu.get(), 0});
     } else {
       positions.pop_back();
@@ -50,18 +51,13 @@ std::string nameOf(const platform::MenuItem& item, bool folded, std::int64_t kin
 std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind,
                                    const std::unordered_set<const platform::Menu*>& folded) {
   std::vector<MenuEntry> entries;
-  // The entry of each submenu open on the way down; none for the levels
-  // inside a folded submenu, which make no entries.
-  std::vector<std::optional<std::size_t>> open;
+  // The entry of each submenu open on the way down.  A folded submenu makes
+  // no entries: its thousands of folders are not walked.
+  std::vector<std::size_t> open;
   walk(menu, [&](const platform::MenuItem* item, const std::vector<std::size_t>& positions) {
     if (!item) {
       if (!open.empty()) open.pop_back();
-      return;
-    }
-    const bool hidden = !open.empty() && !open.back();
-    if (hidden) {
-      if (item->submenu) open.push_back(std::nullopt);
-      return;
+      return false;
     }
     MenuEntry entry;
     entry.folded = item->submenu && folded.count(item->submenu.get());
@@ -74,9 +70,9 @@ std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind
     entry.tag = item->tag;
     if (!open.empty()) entry.parent = open.back();
     entries.push_back(std::move(entry));
-    if (item->submenu) {
-      open.push_back(entries.back().folded ? std::nullopt : std::optional(entries.size() - 1));
-    }
+    if (!item->submenu || entries.back().folded) return false;
+    open.push_back(entries.size() - 1);
+    return true;
   });
   return entries;
 }
@@ -88,13 +84,14 @@ std::string describe(const platform::Menu& menu) {
     if (!item) {
       if (!positions.empty()) out += "}";
       more = true;
-      return;
+      return false;
     }
     if (more) out += "; ";
     out += item->separator ? "---" : item->title;
     if (!item->isEnabled()) out += " (disabled)";
     more = !item->submenu;
     if (item->submenu) out += " {";
+    return true;
   });
   return out;
 }
@@ -103,6 +100,7 @@ const std::string* titleOfTag(const platform::Menu& menu, std::int64_t tag) {
   const std::string* found = nullptr;
   walk(menu, [&](const platform::MenuItem* item, const std::vector<std::size_t>&) {
     if (item && !found && item->tag == tag) found = &item->title;
+    return !found;
   });
   return found;
 }

@@ -58,15 +58,6 @@ class HostExtension : public testing::FinderFixture {
     return {};
   }
 
-  std::vector<std::string> asks() const {
-    std::vector<std::string> out;
-    const auto box = home.container() / "asks";
-    if (!std::filesystem::exists(box)) return out;
-    for (const auto& entry : std::filesystem::directory_iterator(box)) {
-      out.push_back(testing::TempHome::read(entry.path()));
-    }
-    return out;
-  }
 
   std::vector<std::string> asked;
   std::vector<std::string> drawn;
@@ -151,19 +142,19 @@ TEST_F(HostExtension, AChoiceFromAnEarlierMenuRunsOnlyIfItStillMeansTheSame) {
   auto [second, newFolder] = menuFor(*extension, "/M/b.wav", "New Folder…");
   EXPECT_NE(first.origin.number, second.origin.number);
   extension->choose(library);
-  EXPECT_EQ(asks(), std::vector<std::string>{"orvalune://upload?to=&f=/M/a.wav"});
+  EXPECT_EQ(home.asks(), std::vector<std::string>{"orvalune://upload?to=&f=/M/a.wav"});
   std::filesystem::remove_all(home.container() / "asks");
   extension->choose(newFolder);
-  EXPECT_EQ(asks(), std::vector<std::string>{"orvalune://newfolder?f=/M/b.wav"});
+  EXPECT_EQ(home.asks(), std::vector<std::string>{"orvalune://newfolder?f=/M/b.wav"});
   std::filesystem::remove_all(home.container() / "asks");
 
   // Signed out, the first menu's tag of "Library" is "Sign In to orvalune…".
   writeState(R"({"signedIn":false,"pro":false,"folders":[],"songs":[],"uploads":[],"busy":[]})",
              1'700'000'001);
   extension->choose(library);
-  EXPECT_TRUE(asks().empty());
+  EXPECT_TRUE(home.asks().empty());
   extension->choose(newFolder);
-  EXPECT_TRUE(asks().empty());
+  EXPECT_TRUE(home.asks().empty());
 }
 
 }  // namespace

@@ -8,20 +8,10 @@
 #      handler as an upload ask, and the box is left empty;
 #   5. the companion saves a state in which that file is uploaded instead:
 #      the emblem moves to it.
-mkdir -p "$music"
-for name in "Rain.wav" "Rain v2.wav" "Sunrise (take 3).flac" "notes.txt"; do
-  head -c 4096 /dev/urandom >"$music/$name"
-done
-state() {  # state FILE...: a signed-in state whose uploads are these files
-  cat <<EOF
-{"signedIn":true,"pro":false,"folders":["/Demos","/Demos/2024"],
- "songs":[{"path":"/Demos/Rain.wav","name":"Rain.wav","at":1700000300}],
- "uploads":[$(uploads_json "$music" "$@")],"busy":[]}
-EOF
-}
+demos_folder
 
 say "The companion registers its URL handler and saves a state: Rain.wav and Sunrise are uploaded"
-state "Rain.wav" "Sunrise (take 3).flac" >"$HOME/state-1.json"
+demos_state "Rain.wav" "Sunrise (take 3).flac" >"$HOME/state-1.json"
 orvalune-companion save "$HOME/state-1.json"
 
 say "GNOME Files opens $music"
@@ -57,7 +47,7 @@ library_runs
 
 say "The companion saves a state in which Rain v2.wav is uploaded instead of Rain.wav"
 at=$(mark)
-state "Rain v2.wav" "Sunrise (take 3).flac" >"$HOME/state-2.json"
+demos_state "Rain v2.wav" "Sunrise (take 3).flac" >"$HOME/state-2.json"
 orvalune-companion save "$HOME/state-2.json"
 wait_for "Rain.wav loses the emblem" 10 logged_since "$at" "badge: $(uri "$music/Rain.wav") none"
 wait_for "Rain v2.wav gets it" 10 logged_since "$at" "badge: $(uri "$music/Rain v2.wav") emblem-orvalune"

@@ -251,16 +251,6 @@ class NautilusModule : public ::testing::Test {
 
   std::string uri(const std::string& name) const { return "file://" + music() + "/" + name; }
 
-  // The ask files in the box, by their contents.
-  std::vector<std::string> asks() const {
-    std::vector<std::string> out;
-    const auto box = home.container() / "asks";
-    if (!std::filesystem::exists(box)) return out;
-    for (const auto& entry : std::filesystem::directory_iterator(box)) {
-      out.push_back(TempHome::read(entry.path()));
-    }
-    return out;
-  }
 
   TempHome home;
   static inline GObject* provider = nullptr;
@@ -328,10 +318,10 @@ TEST_F(NautilusModule, AnItemOfAnEarlierMenuSendsItsOwnAsk) {
   GList* first = menu({uri("A.wav")});
   GList* second = menu({uri("B.wav")});
   nautilus_menu_item_activate(find(first, {"Upload to orvalune", "Library"}));
-  EXPECT_EQ(asks(), std::vector<std::string>{"orvalune://upload?to=&f=" + music() + "/A.wav"});
+  EXPECT_EQ(home.asks(), std::vector<std::string>{"orvalune://upload?to=&f=" + music() + "/A.wav"});
   std::filesystem::remove_all(home.container() / "asks");
   nautilus_menu_item_activate(find(second, {"Upload to orvalune", "New Folder…"}));
-  EXPECT_EQ(asks(), std::vector<std::string>{"orvalune://newfolder?f=" + music() + "/B.wav"});
+  EXPECT_EQ(home.asks(), std::vector<std::string>{"orvalune://newfolder?f=" + music() + "/B.wav"});
 }
 
 // A state file rewritten since the last load is read off the main loop: the
@@ -383,7 +373,7 @@ TEST_F(NautilusModule, AnEarlierItemThatNoLongerMeansTheSameSendsNothing) {
   // choice waits for the new state; an item asked for after it comes after.
   nautilus_menu_item_activate(find(first, {"Upload to orvalune", "Library"}));
   EXPECT_EQ(answer(file(uri("C.wav"))), NAUTILUS_OPERATION_COMPLETE);
-  EXPECT_TRUE(asks().empty());
+  EXPECT_TRUE(home.asks().empty());
 }
 
 }  // namespace

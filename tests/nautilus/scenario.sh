@@ -67,7 +67,11 @@ if [[ "$ORVALUNE_SCENARIO_STAGE" == namespace ]]; then
   mkdir -p "$ORVALUNE_EXTENSIONS" "$ORVALUNE_PREFIX"
   mount -t tmpfs tmpfs "$ORVALUNE_EXTENSIONS"
   mount -t tmpfs tmpfs "$ORVALUNE_PREFIX"
-  cmake --install "$build" >"$out/install.log"
+  # GNOME Files' part only: the other file managers' modules install into
+  # folders outside these two.
+  for component in common nautilus; do
+    cmake --install "$build" --component "$component" >>"$out/install.log"
+  done
   [[ -f "$ORVALUNE_EXTENSIONS/liborvalune-nautilus.so" ]] ||
     { echo "scenario.sh: the install put no module into $ORVALUNE_EXTENSIONS" >&2; exit 1; }
 

@@ -2,8 +2,9 @@
 # The Debian packages of a build, as Debian judges them: one common package
 # and one per file manager whose module was built; together they hold
 # exactly what `cmake --install` puts in place, each file once; each
-# module's package holds only its module and its documents and depends on
-# its file manager and on the common package of the same version; every
+# module's package holds only its module (Caja's also the key file that
+# names it) and its documents and depends on its file manager and on the
+# common package of the same version, and stays mapped once loaded; every
 # binary is stripped; lintian finds no error and no warning; the manual
 # pages read, and each program's --help prints its manual's synopsis.
 #
@@ -35,15 +36,30 @@ declare -A holds=(
     $prefix/share/orvalune-finder/resources/de.lproj/Localizable.strings
     $prefix/share/man/man1/orvalune-finder.1.gz $prefix/share/man/man1/orvalune-companion.1.gz"
 )
-declare -A file_manager=() entry_points=()
-module() {  # module PACKAGE FILE_MANAGER ENTRY_POINTS FILE...: ENTRY_POINTS matches their names
+declare -A file_manager=() entry_points=() stays_mapped=()
+# module PACKAGE FILE_MANAGER ENTRY_POINTS FILE...: the package of a file
+# manager's module.  ENTRY_POINTS matches the names that its libraries (each
+# FILE ending in .so) show; the other files are held beside them.
+module() {
   holds[$1]="${*:4}"
   file_manager[$1]=$2
   entry_points[$1]="$3"
 }
-nautilus=$(cached ORVALUNE_NAUTILUS_EXTENSION_DIR)
-[[ -z "$nautilus" ]] ||
-  module nautilus-orvalune nautilus '^nautilus_module_' "$nautilus/liborvalune-nautilus.so"
+# The GTK file managers unload a module that the user disabled: theirs
+# stay mapped once loaded.
+# gtk_module PACKAGE FILE_MANAGER CACHE_VARIABLE [FILE...]
+gtk_module() {
+  local folder
+  folder=$(cached "$3")
+  [[ -n "$folder" ]] || return 0
+  module "$1" "$2" "^$2_module_" "$folder/liborvalune-$2.so" "${@:4}"
+  stays_mapped[$1]=1
+}
+gtk_module nautilus-orvalune nautilus ORVALUNE_NAUTILUS_EXTENSION_DIR
+gtk_module nemo-orvalune nemo ORVALUNE_NEMO_EXTENSION_DIR
+# Caja's list of extensions names each after a key file of its own.
+gtk_module caja-orvalune caja ORVALUNE_CAJA_EXTENSION_DIR \
+  "$(cached ORVALUNE_CAJA_EXTENSION_INFO_DIR)/liborvalune-caja.caja-extension"
 # Dolphin's two plugins in Qt's plugin folder, and the library beneath them
 # whose calls are theirs alone.
 dolphin=$(cached ORVALUNE_DOLPHIN_PLUGIN_DIR)
@@ -66,18 +82,22 @@ for package in "${!holds[@]}"; do
   dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' >"$out/$package.depends"
   if [[ -n "${file_manager[$package]:-}" ]]; then
     read -r -a files <<<"${holds[$package]}"
-    check "$package holds only its module and documents" \
+    check "$package holds only its module, its files and documents" \
       test "$(grep -cv "^$prefix/share/doc/$package/" "$out/$package.files")" -eq "${#files[@]}"
     check "$package depends on ${file_manager[$package]}" \
       grep -q "^${file_manager[$package]}\b" "$out/$package.depends"
     check "$package depends on orvalune-finder of its version" \
       grep -qxF "orvalune-finder (= $version)" "$out/$package.depends"
     for file in "${files[@]}"; do
+      [[ $file == *.so ]] || continue
       exported=$(nm -D --defined-only "$out/installed$file" | awk '{print $3}' |
         grep -vE "${entry_points[$package]}" || true)
       check "$file shows its entry points alone" test -z "$exported"
       check "$file finds every library it needs where it is installed" \
         bash -c "! ldd '$out/installed$file' | grep -q 'not found'"
+      [[ -z "${stays_mapped[$package]:-}" ]] ||
+        check "$file stays mapped once loaded" \
+          bash -c "readelf -d '$out/installed$file' | grep -q 'FLAGS_1.*NODELETE'"
     done
   else
     for library in libglib2.0-0 libicu72 libsimdjson14 libstdc++6; do

@@ -120,5 +120,23 @@ library_runs() {
   wait_for "the ask reaches the URL handler" 10 grep -sqxF "$ask" "$container/asks.log"
   wait_for "the box is left empty" 10 box_empty
 }
+# demos_folder: the music folder of the end-to-end cases: two takes of a
+# song, another song and a text file, of random bytes.
+demos_folder() {
+  mkdir -p "$music"
+  local name
+  for name in "Rain.wav" "Rain v2.wav" "Sunrise (take 3).flac" "notes.txt"; do
+    head -c 4096 /dev/urandom >"$music/$name"
+  done
+}
+# demos_state FILE...: a signed-in state of that folder's account whose
+# uploads are these files of it.
+demos_state() {
+  cat <<JSON
+{"signedIn":true,"pro":false,"folders":["/Demos","/Demos/2024"],
+ "songs":[{"path":"/Demos/Rain.wav","name":"Rain.wav","at":1700000300}],
+ "uploads":[$(uploads_json "$music" "$@")],"busy":[]}
+JSON
+}
 window_shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null; }
 window_gone() { ! window_shown "$1"; }

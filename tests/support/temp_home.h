@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace ov::testing {
 
@@ -54,6 +55,15 @@ class TempHome {
   static std::string read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  /// The ask files waiting in the container's box, by their contents.
+  std::vector<std::string> asks() const {
+    std::vector<std::string> out;
+    const auto box = container() / "asks";
+    if (!std::filesystem::exists(box)) return out;
+    for (const auto& entry : std::filesystem::directory_iterator(box)) out.push_back(read(entry.path()));
+    return out;
   }
 
  private:
