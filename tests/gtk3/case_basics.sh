@@ -55,18 +55,7 @@ wait_for "the submenu is open on Library" 10 settled_shot "$(cat "$out/menu.png.
 library_runs
 log_is_clean || fail "the log holds warnings (above)"
 
-say "The companion saves a state in which Rain v2.wav is uploaded instead of Rain.wav"
-at=$(mark)
-demos_state "Rain v2.wav" "Sunrise (take 3).flac" >"$HOME/state-2.json"
-orvalune-companion save "$HOME/state-2.json"
-wait_for "Rain.wav loses the emblem" 10 logged_since "$at" "badge: $(uri "$music/Rain.wav") none"
-wait_for "Rain v2.wav gets it" 10 logged_since "$at" "badge: $(uri "$music/Rain v2.wav") orvalune"
-moved() {
-  emblems_are 2 "$out/moved.png" &&
-    ((first_emblems[0] < emblems_at[0] && emblems_at[0] < emblems_at[1] && emblems_at[1] == first_emblems[1]))
-}
-wait_for "the painted emblem moves one file to the right" 10 moved
-((demo)) && window_shot "$out/moved.png" "$out/moved-window.png"
+save_moves_emblem orvalune
 
 say "Up to the folder above"
 xdotool key alt+Up

@@ -45,18 +45,7 @@ xdotool key End Up Up Up Right Down
 wait_for "the submenu is open on Library" 10 settled_shot "$(cat "$out/menu.png.sum")" "$out/submenu.png"
 library_runs
 
-say "The companion saves a state in which Rain v2.wav is uploaded instead of Rain.wav"
-at=$(mark)
-demos_state "Rain v2.wav" "Sunrise (take 3).flac" >"$HOME/state-2.json"
-orvalune-companion save "$HOME/state-2.json"
-wait_for "Rain.wav loses the emblem" 10 logged_since "$at" "badge: $(uri "$music/Rain.wav") none"
-wait_for "Rain v2.wav gets it" 10 logged_since "$at" "badge: $(uri "$music/Rain v2.wav") emblem-orvalune"
-moved() {
-  emblems_are 2 "$out/moved.png" &&
-    ((first_emblems[0] < emblems_at[0] && emblems_at[0] < emblems_at[1] && emblems_at[1] == first_emblems[1]))
-}
-wait_for "the painted emblem moves one file to the right" 10 moved
-((demo)) && window_shot "$out/moved.png" "$out/moved-window.png"
+save_moves_emblem emblem-orvalune
 
 echo "passed: GNOME Files end to end in $(elapsed)"
 if ((demo)); then

@@ -105,6 +105,26 @@ uploads_json() {
   printf '%s' "$out"
 }
 
+# save_moves_emblem EMBLEM: the companion saves a state in which Rain v2.wav
+# is uploaded instead of Rain.wav; the module answers with the emblem (its
+# name as the file manager knows it) and the painted one moves one file to
+# the right of where it was first ($first_emblems).
+save_moves_emblem() {
+  local at
+  say "The companion saves a state in which Rain v2.wav is uploaded instead of Rain.wav"
+  at=$(mark)
+  demos_state "Rain v2.wav" "Sunrise (take 3).flac" >"$HOME/state-2.json"
+  orvalune-companion save "$HOME/state-2.json"
+  wait_for "Rain.wav loses the emblem" 10 logged_since "$at" "badge: $(uri "$music/Rain.wav") none"
+  wait_for "Rain v2.wav gets it" 10 logged_since "$at" "badge: $(uri "$music/Rain v2.wav") $1"
+  wait_for "the painted emblem moves one file to the right" 10 emblem_moved_right
+  if ((demo)); then window_shot "$out/moved.png" "$out/moved-window.png"; fi
+}
+emblem_moved_right() {
+  emblems_are 2 "$out/moved.png" &&
+    ((first_emblems[0] < emblems_at[0] && emblems_at[0] < emblems_at[1] && emblems_at[1] == first_emblems[1]))
+}
+
 box_empty() { [[ -z "$(ls -A "$container/asks")" ]]; }
 
 # library_runs: with the upload submenu open on "Library" (the screen in
