@@ -27,13 +27,12 @@ done
 self=$(realpath "$0")
 bin=$build/bin
 
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+# shellcheck source=../../tests/support/stages.sh
+source "$(dirname "$self")/../../tests/support/stages.sh"
 
 # Stage 1: a process group and a mount namespace of the run's own.
 if [[ -z "${ORVALUNE_DBENCH_STAGE:-}" ]]; then
-  for tool in dolphin Xvfb unshare setsid dbus-run-session; do
-    command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-  done
+  need_tools dolphin Xvfb unshare setsid dbus-run-session
   for program in ov_bench_dolphin ov_bench_dolphin_menus; do
     [[ -x "$bin/$program" ]] || { echo "run.sh: $bin/$program is not built" >&2; exit 1; }
   done
@@ -47,10 +46,7 @@ if [[ -z "${ORVALUNE_DBENCH_STAGE:-}" ]]; then
     { echo "run.sh: the plugins are installed in $qt, where every session would load them" >&2; exit 1; }
   [[ ! -e "$out" || -z "$(ls -A "$out")" ]] || { echo "run.sh: $out is not empty" >&2; exit 1; }
   mkdir -p "$out"
-  as_root=()
-  ((EUID == 0)) || as_root=(--map-root-user)
-  ORVALUNE_DBENCH_STAGE=namespace ORVALUNE_PLUGINS=$plugins \
-    exec setsid --wait unshare "${as_root[@]}" --mount --propagation private "$self" "${args[@]}"
+  ORVALUNE_PLUGINS=$plugins in_own_namespace ORVALUNE_DBENCH_STAGE "$self" "${args[@]}"
 fi
 
 # Stage 2, inside the namespace, leader of its process group.  KIO starts
@@ -64,9 +60,7 @@ leftovers() {
 trap 'trap "" TERM; kill -TERM -- -$$ 2>/dev/null || true; leftovers' EXIT
 mount -t tmpfs tmpfs /home
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-for _ in $(seq 200); do [[ -s "$out/display" ]] && break; sleep 0.05; done
-[[ -s "$out/display" ]] || { echo "run.sh: Xvfb did not start" >&2; cat "$out/xvfb.log" >&2; exit 1; }
+start_xvfb 1280x1024x24
 display=":$(tr -d '\n' <"$out/display")"
 
 echo "== the account's folder of 2,000 audio files: $("$bin/ov_bench_dolphin" prepare)" >&2

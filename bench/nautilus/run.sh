@@ -28,26 +28,20 @@ done
 self=$(realpath "$0")
 bin=$build/bin
 
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+# shellcheck source=../../tests/support/stages.sh
+source "$(dirname "$self")/../../tests/support/stages.sh"
 
 # Stage 1: a process group and a mount namespace of the run's own.
 if [[ -z "${ORVALUNE_NBENCH_STAGE:-}" ]]; then
-  for tool in nautilus Xvfb unshare setsid dbus-run-session cmake; do
-    command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-  done
+  need_tools nautilus Xvfb unshare setsid dbus-run-session cmake
   [[ -x "$bin/ov_bench_nautilus" ]] || { echo "run.sh: $bin/ov_bench_nautilus is not built" >&2; exit 1; }
-  prefix=$(cached CMAKE_INSTALL_PREFIX)
+  prefix=$(install_prefix)
   extensions=$(cached ORVALUNE_NAUTILUS_EXTENSION_DIR)
   [[ -n "$extensions" ]] || { echo "run.sh: $build has no Nautilus module" >&2; exit 1; }
-  case $prefix in
-    / | /usr | /usr/ | "") echo "run.sh: will not hide the system prefix '$prefix' under a tmpfs" >&2; exit 1 ;;
-  esac
   [[ ! -e "$out" || -z "$(ls -A "$out")" ]] || { echo "run.sh: $out is not empty" >&2; exit 1; }
   mkdir -p "$out"
-  as_root=()
-  ((EUID == 0)) || as_root=(--map-root-user)
-  ORVALUNE_NBENCH_STAGE=namespace ORVALUNE_PREFIX=$prefix ORVALUNE_EXTENSIONS=$extensions \
-    exec setsid --wait unshare "${as_root[@]}" --mount --propagation private "$self" "${args[@]}"
+  ORVALUNE_PREFIX=$prefix ORVALUNE_EXTENSIONS=$extensions \
+    in_own_namespace ORVALUNE_NBENCH_STAGE "$self" "${args[@]}"
 fi
 
 # Stage 2, inside the namespace, leader of its process group.
@@ -68,9 +62,7 @@ cp "$services"/*.service "$out/services/"
 rm -f "$out/services"/*Tracker3*
 mount --bind "$out/services" "$services"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-for _ in $(seq 200); do [[ -s "$out/display" ]] && break; sleep 0.05; done
-[[ -s "$out/display" ]] || { echo "run.sh: Xvfb did not start" >&2; cat "$out/xvfb.log" >&2; exit 1; }
+start_xvfb 1280x1024x24
 display=":$(tr -d '\n' <"$out/display")"
 
 "$bin/ov_bench_nautilus" prepare --states "$out/states"

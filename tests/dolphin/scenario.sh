@@ -37,15 +37,14 @@ done
 self=$(realpath "$0")
 here=$(dirname "$self")
 
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+# shellcheck source=../support/stages.sh
+source "$here/../support/stages.sh"
 
 # ---------------------------------------------------------------------------
 # Stage 1: a process group of the scenario's own, whose leader ends every
 # process started on the way.
 if [[ -z "${ORVALUNE_SCENARIO_STAGE:-}" ]]; then
-  for tool in dolphin Xvfb xdotool import convert setsid dbus-run-session; do
-    command -v "$tool" >/dev/null || { echo "scenario.sh: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-  done
+  need_tools dolphin Xvfb xdotool import convert setsid dbus-run-session
   plugins=$build/$(cached ORVALUNE_DOLPHIN_PLUGIN_DIR)
   [[ -f "$plugins/kf5/overlayicon/orvalune-overlay.so" ]] ||
     { echo "scenario.sh: $build has no Dolphin plugins" >&2; exit 1; }
@@ -65,9 +64,7 @@ if [[ "$ORVALUNE_SCENARIO_STAGE" == group ]]; then
     [[ -z "$pids" ]] || kill -TERM $pids 2>/dev/null || true
   }
   trap 'trap "" TERM; kill -TERM -- -$$ 2>/dev/null || true; leftovers' EXIT
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-  for _ in $(seq 200); do [[ -s "$out/display" ]] && break; sleep 0.05; done
-  [[ -s "$out/display" ]] || { echo "scenario.sh: Xvfb did not start" >&2; cat "$out/xvfb.log" >&2; exit 1; }
+  start_xvfb 1024x768x24
 
   # A fresh home: Dolphin keeps its settings under it.
   mkdir -p "$out/home" "$out/runtime"

@@ -43,26 +43,20 @@ self=$(realpath "$0")
 here=$(dirname "$self")
 [[ -f "$here/case_$case.sh" ]] || { echo "scenario.sh: no case $case" >&2; exit 2; }
 
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+# shellcheck source=../support/stages.sh
+source "$here/../support/stages.sh"
 
 # ---------------------------------------------------------------------------
 # Stage 1: a process group and a mount namespace of the scenario's own.
 if [[ -z "${ORVALUNE_SCENARIO_STAGE:-}" ]]; then
-  for tool in "$fm" Xvfb xdotool import convert unshare setsid dbus-run-session cmake; do
-    command -v "$tool" >/dev/null || { echo "scenario.sh: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-  done
-  prefix=$(cached CMAKE_INSTALL_PREFIX)
+  need_tools "$fm" Xvfb xdotool import convert unshare setsid dbus-run-session cmake
+  prefix=$(install_prefix)
   extensions=$(cached "ORVALUNE_${fm^^}_EXTENSION_DIR")
   [[ -n "$extensions" ]] || { echo "scenario.sh: $build has no ${fm^} module" >&2; exit 1; }
-  case $prefix in
-    / | /usr | /usr/ | "") echo "scenario.sh: will not hide the system prefix '$prefix' under a tmpfs" >&2; exit 1 ;;
-  esac
   rm -rf "$out"
   mkdir -p "$out"
-  as_root=()
-  ((EUID == 0)) || as_root=(--map-root-user)
-  ORVALUNE_SCENARIO_STAGE=namespace ORVALUNE_PREFIX=$prefix ORVALUNE_EXTENSIONS=$extensions \
-    exec setsid --wait unshare "${as_root[@]}" --mount --propagation private "$self" "${args[@]}"
+  ORVALUNE_PREFIX=$prefix ORVALUNE_EXTENSIONS=$extensions \
+    in_own_namespace ORVALUNE_SCENARIO_STAGE "$self" "${args[@]}"
 fi
 
 # ---------------------------------------------------------------------------
@@ -91,9 +85,7 @@ if [[ "$ORVALUNE_SCENARIO_STAGE" == namespace ]]; then
   [[ -f "$module_folder/liborvalune-$fm.so" ]] ||
     { echo "scenario.sh: the install put no module into $module_folder" >&2; exit 1; }
 
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-  for _ in $(seq 200); do [[ -s "$out/display" ]] && break; sleep 0.05; done
-  [[ -s "$out/display" ]] || { echo "scenario.sh: Xvfb did not start" >&2; cat "$out/xvfb.log" >&2; exit 1; }
+  start_xvfb 1024x768x24
 
   # A fresh home: the file managers keep their view settings in dconf,
   # under it.
