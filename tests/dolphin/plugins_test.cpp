@@ -454,16 +454,10 @@ int main(int argc, char** argv) {
   // screen), and the library's debug lines kept.
   ::setenv("QT_QPA_PLATFORM", "minimal", 1);
   ::setenv("G_MESSAGES_DEBUG", "orvalune", 1);
-  ::setenv("LANG", "C.UTF-8", 1);
-  ::unsetenv("LANGUAGE");
-  ::unsetenv("LC_ALL");
-  ::unsetenv("LC_MESSAGES");
   g_log_set_writer_func(keepLine, nullptr, nullptr);
   TempHome made;
   home = &made;
-  ::setenv("XDG_DATA_HOME", (made.path() / "data").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (made.path() / "config").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (made.path() / "cache").c_str(), 1);
+  made.holdTheUsersFolders();
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

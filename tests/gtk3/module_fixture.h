@@ -49,12 +49,7 @@ class Gtk3ModuleTest : public ::testing::Test {
   using File = TestFile<Api>;
 
   Gtk3ModuleTest() {
-    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-    ::setenv("LANG", "C.UTF-8", 1);
-    ::unsetenv("LANGUAGE");
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
+    home.holdTheUsersFolders();
     std::filesystem::create_directories(music());
     saveState(R"({"signedIn":true,"pro":false,"folders":["/Demos","/Demos/2024"],
       "songs":[{"path":"/Demos/Rain.wav","name":"Rain.wav","at":1}],"uploads":[],"busy":[]})");

@@ -40,6 +40,19 @@ class TempHome {
 
   const std::filesystem::path& path() const { return root_; }
 
+  /// A file manager's module in a test reads what a user's session gives
+  /// it: the data, settings and caches folders, here inside this home, and
+  /// the locale, here C.UTF-8 whatever the machine's.
+  void holdTheUsersFolders() const {
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+  }
+
   /// The group container inside this home.
   std::filesystem::path container() const {
     return root_ / "Library" / "Group Containers" / "ORVALUNE01.org.orvalune.app";
