@@ -33,8 +33,8 @@ std::shared_ptr<const platform::Menu> FinderSync::menu(std::int64_t kind) {
   look(false);
   auto state = state_;
   auto icon = platform::mainBundle()->image("MenuTile");
-  Menus::Built built = Menus::build(selection.value_or(std::vector<platform::FileUrl>{}), *state,
-                                    icon, this, std::string(kRunAction));
+  // The selection holds an audio file: a selection without one left above.
+  Menus::Built built = Menus::build(*selection, *state, icon, this, std::string(kRunAction));
   targets_ = std::move(built.asks);
   return built.menu;
 }
