@@ -179,12 +179,21 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
        file = stateFile_]() mutable {
         old.reset();
         loaded->stamp = stamp ? *stamp : stateDate(file);
-        loaded->state = SharedState::load();
-        // What badges ask of the state is built here, so that the main
-        // thread finds it ready.
-        prepareBadges(*loaded->state);
-        if (!loaded->forChange) return;
-        loaded->badges = badgeChange(*loaded->state, shown, *badged, std::move(*spare));
+        auto take = [&](std::shared_ptr<const SharedState> state, BadgeSet reuse) {
+          loaded->state = std::move(state);
+          // What badges ask of the state is built here, so that the main
+          // thread finds it ready.
+          prepareBadges(*loaded->state);
+          if (!loaded->forChange) return;
+          loaded->badges = badgeChange(*loaded->state, shown, *badged, std::move(reuse));
+        };
+        try {
+          take(SharedState::load(), std::move(*spare));
+        } catch (...) {
+          // A state whose indexes the memory cannot hold counts as one that
+          // cannot be read: the empty state.
+          take(std::make_shared<const SharedState>(), BadgeSet());
+        }
       },
       [self = std::weak_ptr<FinderSync*>(self_), loaded] {
         if (auto alive = self.lock()) (*alive)->apply(*loaded);

@@ -15,6 +15,8 @@ class Background {
   /// Runs `work` on a worker thread, then `done` on the main thread from its
   /// main loop.  Jobs run one at a time, in the order they were started, and
   /// so do their `done`s.  `work` must touch nothing the main thread uses.
+  /// Should `work` throw, the exception goes no further and `done` still
+  /// runs: it must then cope with work left half done.
   virtual void start(std::function<void()> work, std::function<void()> done) = 0;
 
   /// Runs `step` on the main thread at a later turn of its main loop, in

@@ -10,7 +10,10 @@ namespace ov::platform::fake {
 class ImmediateBackground final : public Background {
  public:
   void start(std::function<void()> work, std::function<void()> done) override {
-    work();
+    try {
+      work();
+    } catch (...) {
+    }
     done();
   }
   void later(std::function<void()> step) override { step(); }

@@ -33,7 +33,10 @@ class ManualBackground final : public Background {
     if (pending_.empty()) return false;
     Job job = std::move(pending_.front());
     pending_.pop_front();
-    job.work();
+    try {
+      job.work();
+    } catch (...) {
+    }
     ready_.push_back(std::move(job.done));
     return true;
   }

@@ -69,7 +69,14 @@ class ThreadBackground final : public Background {
         if (stopping_) return;
         work = std::move(jobs_.front().work);
       }
-      work();
+      // Work that throws ends there: an exception that left the worker
+      // would end the host's process.  Its `done` runs as ever, so that no
+      // one waits for it for ever; whoever started the job makes up for
+      // work left unfinished.
+      try {
+        work();
+      } catch (...) {
+      }
       // What the work holds goes before the job counts as done: a host that
       // waits for its jobs and then ends must find nothing still running.
       work = nullptr;

@@ -129,11 +129,15 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<std::size_t> read;
+    // `room` may throw, and so may the copy of a file that grew.
+    struct Closing {
+      int fd;
+      ~Closing() { ::close(fd); }
+    } closing{fd};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
         static_cast<std::uint64_t>(st.st_size) <= limit) {
       read = readSized(fd, static_cast<std::size_t>(st.st_size), limit, room);
     }
-    ::close(fd);
     return read;
   }
 
