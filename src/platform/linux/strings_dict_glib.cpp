@@ -20,6 +20,7 @@ struct Node {
   enum class Kind { dict, string, other } kind = Kind::other;
   std::string text;
   std::vector<std::pair<std::string, Node>> entries;
+  std::optional<std::string> key;  // while parsed: what the next value goes under
 
   const Node* find(std::string_view key) const {
     for (const auto& [name, value] : entries) {
@@ -29,11 +30,9 @@ struct Node {
   }
 };
 
-// The parse as it goes: the open values, innermost last, and the key that
-// the next value of the innermost dictionary goes under.
+// The parse as it goes: the open dictionaries, innermost last.
 struct Parse {
   std::vector<Node> open;
-  std::optional<std::string> key;
   std::string text;
   bool inKey = false;
   bool inText = false;
@@ -54,9 +53,9 @@ void place(Parse& p, Node value, GError** error) {
     return;
   }
   Node& parent = p.open.back();
-  if (parent.kind != Node::Kind::dict || !p.key) return fail(error, "a value without a key");
-  parent.entries.emplace_back(std::move(*p.key), std::move(value));
-  p.key.reset();
+  if (!parent.key) return fail(error, "a value without a key");
+  parent.entries.emplace_back(std::move(*parent.key), std::move(value));
+  parent.key.reset();
 }
 
 void start(GMarkupParseContext*, const gchar* name, const gchar**, const gchar**, gpointer data,
@@ -72,13 +71,13 @@ void start(GMarkupParseContext*, const gchar* name, const gchar**, const gchar**
     if (!p.open.empty() || p.root) fail(error, "plist inside a value");
     return;
   }
-  if (!p.open.empty() && p.open.back().kind == Node::Kind::dict && element != "key" && !p.key) {
+  if (!p.open.empty() && element != "key" && !p.open.back().key) {
     return fail(error, "a value without a key");
   }
   if (element == "dict") {
-    p.open.push_back(Node{Node::Kind::dict, {}, {}});
+    p.open.push_back(Node{Node::Kind::dict, {}, {}, {}});
   } else if (element == "key") {
-    if (p.open.empty() || p.key) return fail(error, "a key out of place");
+    if (p.open.empty() || p.open.back().key) return fail(error, "a key out of place");
     p.inKey = true;
     p.text.clear();
   } else if (element == "string") {
@@ -99,12 +98,12 @@ void end(GMarkupParseContext*, const gchar* name, gpointer data, GError** error)
   if (element == "plist") return;
   if (element == "key") {
     p.inKey = false;
-    p.key = std::move(p.text);
+    p.open.back().key = std::move(p.text);
   } else if (element == "string") {
     p.inText = false;
-    place(p, Node{Node::Kind::string, std::move(p.text), {}}, error);
+    place(p, Node{Node::Kind::string, std::move(p.text), {}, {}}, error);
   } else if (element == "dict") {
-    if (p.key) return fail(error, "a key without a value");
+    if (p.open.back().key) return fail(error, "a key without a value");
     Node done = std::move(p.open.back());
     p.open.pop_back();
     place(p, std::move(done), error);
