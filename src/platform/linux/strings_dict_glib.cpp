@@ -19,16 +19,24 @@ constexpr std::string_view kPluralRuleType = "NSStringPluralRuleType";
 struct Node {
   enum class Kind { dict, string, other } kind = Kind::other;
   std::string text;
-  std::vector<std::pair<std::string, Node>> entries;
+  struct Entry;
+  std::vector<Entry> entries;      // a dictionary's, in the file's order
   std::optional<std::string> key;  // while parsed: what the next value goes under
 
-  const Node* find(std::string_view key) const {
-    for (const auto& [name, value] : entries) {
-      if (name == key) return &value;
-    }
-    return nullptr;
-  }
+  const Node* find(std::string_view key) const;
 };
+
+struct Node::Entry {
+  std::string key;
+  Node value;
+};
+
+const Node* Node::find(std::string_view name) const {
+  for (const auto& entry : entries) {
+    if (entry.key == name) return &entry.value;
+  }
+  return nullptr;
+}
 
 // The parse as it goes: the open dictionaries, innermost last.
 struct Parse {
@@ -54,7 +62,7 @@ void place(Parse& p, Node value, GError** error) {
   }
   Node& parent = p.open.back();
   if (!parent.key) return fail(error, "a value without a key");
-  parent.entries.emplace_back(std::move(*parent.key), std::move(value));
+  parent.entries.push_back({std::move(*parent.key), std::move(value)});
   parent.key.reset();
 }
 
