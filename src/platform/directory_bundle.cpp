@@ -45,8 +45,7 @@ bool isPlainName(std::string_view name) {
 // Tables read once per process and path.  A missing or malformed table is
 // remembered as empty, so every lookup in it shows its key.
 template <class Table>
-const Table& cached(const std::string& path,
-                    std::optional<Table> (*parse)(std::string_view),
+const Table& cached(const std::string& path, std::optional<Table> (*parse)(std::string_view),
                     void (*keepSound)(Table&)) {
   static NoDestructor<std::mutex> mutex;
   static NoDestructor<std::map<std::string, Table>> tables;
@@ -67,9 +66,8 @@ const Table& cached(const std::string& path,
 // doubled or of another type) would show a wrong number or read memory
 // that no argument fills: it is dropped, and its key stands in for it.
 void keepSoundEntries(StringTable& table) {
-  std::erase_if(table, [](const auto& entry) {
-    return !sameFormatArguments(entry.first, entry.second);
-  });
+  std::erase_if(table,
+                [](const auto& entry) { return !sameFormatArguments(entry.first, entry.second); });
 }
 
 // The same for plural entries, whose every form must take the key's

@@ -40,8 +40,8 @@ std::optional<Conversion> conversionAt(std::string_view text, std::size_t at) {
       break;
     }
   }
-  if (i >= text.size() || std::string_view("diouxXDOUeEfFgGaAcCsSpn@").find(text[i]) ==
-                              std::string_view::npos) {
+  if (i >= text.size() ||
+      std::string_view("diouxXDOUeEfFgGaAcCsSpn@").find(text[i]) == std::string_view::npos) {
     return std::nullopt;
   }
   ++i;

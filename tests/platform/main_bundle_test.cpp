@@ -58,11 +58,17 @@ TEST(MainBundle, FollowsTheLocaleEnvironmentInItsPrecedence) {
       {{{"LANG", "pt_PT.UTF-8"}}, {"en"}, "Library"},  // not Brazil's, as gettext has it
       {{{"LANGUAGE", "pt"}, {"LANG", "fr_FR.UTF-8"}}, {"fr", "en"}, "Biblioth\u00e8que"},
       {{{"LANG", "zh_CN.UTF-8"}}, {"zh-Hans", "en"}, "\u8d44\u6599\u5e93"},
-      {{{"LANGUAGE", "zh_SG:zh"}, {"LANG", "en_US.UTF-8"}}, {"zh-Hans", "en"}, "\u8d44\u6599\u5e93"},
+      {{{"LANGUAGE", "zh_SG:zh"}, {"LANG", "en_US.UTF-8"}},
+       {"zh-Hans", "en"},
+       "\u8d44\u6599\u5e93"},
       {{{"LANG", "zh_TW.UTF-8"}}, {"en"}, "Library"},  // traditional characters
-      {{{"LANGUAGE", "zh_Hant_HK:zh-Hans"}, {"LANG", "en_US"}}, {"zh-Hans", "en"}, "\u8d44\u6599\u5e93"},
+      {{{"LANGUAGE", "zh_Hant_HK:zh-Hans"}, {"LANG", "en_US"}},
+       {"zh-Hans", "en"},
+       "\u8d44\u6599\u5e93"},
       {{{"LC_ALL", "sv_SE.UTF-8"}}, {"sv", "en"}, "Bibliotek"},
-      {{{"LANGUAGE", "sr@latin:uk"}, {"LANG", "sr_RS.UTF-8@latin"}}, {"uk", "en"}, "\u041c\u0435\u0434\u0456\u0430\u0442\u0435\u043a\u0430"},
+      {{{"LANGUAGE", "sr@latin:uk"}, {"LANG", "sr_RS.UTF-8@latin"}},
+       {"uk", "en"},
+       "\u041c\u0435\u0434\u0456\u0430\u0442\u0435\u043a\u0430"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Locale locale(cases[i].env);

@@ -71,14 +71,14 @@ TEST(StringsDict, RefusesWhatIsNoWellFormedPropertyList) {
   for (const std::string& bytes : {
            std::string("not xml"),
            std::string(""),
-           plist("<key>a</key>"),                            // a key without a value
-           plist("<string>a</string>"),                      // a value without a key
-           plist("<key>a</key><key>b</key><string/>"),       // two keys in a row
-           plist("<key>a</key><dict><key>b</key></dict>"),   // inside, too
-           plist("<key>a</key><string>x<b/></string>"),      // markup in a text
-           plist("<key>a</key><string>\xFF</string>"),       // not UTF-8
-           plist("<key>a</key><string>&bogus;</string>"),    // an unknown entity
-           std::string("<plist><array></array></plist>"),    // no dictionary on top
+           plist("<key>a</key>"),                           // a key without a value
+           plist("<string>a</string>"),                     // a value without a key
+           plist("<key>a</key><key>b</key><string/>"),      // two keys in a row
+           plist("<key>a</key><dict><key>b</key></dict>"),  // inside, too
+           plist("<key>a</key><string>x<b/></string>"),     // markup in a text
+           plist("<key>a</key><string>\xFF</string>"),      // not UTF-8
+           plist("<key>a</key><string>&bogus;</string>"),   // an unknown entity
+           std::string("<plist><array></array></plist>"),   // no dictionary on top
            plist("<key>a</key><string>x</string>") + "<dict></dict>",
        }) {
     EXPECT_FALSE(parseStringsDict(bytes)) << bytes;
@@ -113,11 +113,11 @@ TEST(FormatArguments, ATranslationMustTakeItsKeysArguments) {
   } cases[] = {
       {"Upload %lld Files", "%lld Dateien hochladen", true},
       {"Upload %lld Files", "%1$lld Dateien", true},
-      {"Upload %lld Files", "Dateien hochladen", false},           // the count lost
-      {"Upload %lld Files", "%lld von %lld Dateien", false},       // doubled
-      {"Upload %lld Files", "%d Dateien", false},                  // another type
+      {"Upload %lld Files", "Dateien hochladen", false},      // the count lost
+      {"Upload %lld Files", "%lld von %lld Dateien", false},  // doubled
+      {"Upload %lld Files", "%d Dateien", false},             // another type
       {"Upload %lld Files", "%@ Dateien", false},
-      {"Upload %lld Files", "%5lld Dateien", false},               // written otherwise
+      {"Upload %lld Files", "%5lld Dateien", false},  // written otherwise
       {"Upload %lld Files", "%lld Dateien (100%%)", true},
       {"Library", "Mediathek", true},
       {"Library", "Mediathek %@", false},
@@ -134,12 +134,28 @@ TEST(PluralRules, FollowCldrForTheLanguageANameGives) {
     std::int64_t count;
     const char* category;
   } cases[] = {
-      {"en", 1, "one"},      {"en", 2, "other"},    {"pl", 1, "one"},       {"pl", 2, "few"},
-      {"pl", 5, "many"},     {"pl", 21, "many"},    {"pl", 22, "few"},      {"pl", 112, "many"},
-      {"ru", 21, "one"},     {"ru", 11, "many"},    {"uk", 22, "few"},      {"cs", 3, "few"},
-      {"cs", 5, "other"},    {"fr", 0, "one"},      {"fr", 1000000, "many"}, {"pt-BR", 1, "one"},
-      {"pt_BR.UTF-8", 2, "other"}, {"zh-Hans", 1, "other"}, {"ja", 1, "other"},
-      {"sv_SE", 1, "one"},   {"", 1, "other"},       {"xx-nonsense!", 2, "other"},
+      {"en", 1, "one"},
+      {"en", 2, "other"},
+      {"pl", 1, "one"},
+      {"pl", 2, "few"},
+      {"pl", 5, "many"},
+      {"pl", 21, "many"},
+      {"pl", 22, "few"},
+      {"pl", 112, "many"},
+      {"ru", 21, "one"},
+      {"ru", 11, "many"},
+      {"uk", 22, "few"},
+      {"cs", 3, "few"},
+      {"cs", 5, "other"},
+      {"fr", 0, "one"},
+      {"fr", 1000000, "many"},
+      {"pt-BR", 1, "one"},
+      {"pt_BR.UTF-8", 2, "other"},
+      {"zh-Hans", 1, "other"},
+      {"ja", 1, "other"},
+      {"sv_SE", 1, "one"},
+      {"", 1, "other"},
+      {"xx-nonsense!", 2, "other"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pluralCategory(c.language, c.count), c.category) << c.language << " " << c.count;

@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 const fs::path kResources = ORVALUNE_TEST_RESOURCES;
 
 constexpr catalogue::Text kCatalogue[] = {
-    catalogue::onOrvalune, catalogue::signIn,     catalogue::uploading,      catalogue::copyLink,
-    catalogue::upload,     catalogue::uploadFiles, catalogue::library,       catalogue::newFolder,
-    catalogue::newFinalFolder, catalogue::newVersion, catalogue::chooseSong, catalogue::uploadHere,
+    catalogue::onOrvalune,     catalogue::signIn,      catalogue::uploading,  catalogue::copyLink,
+    catalogue::upload,         catalogue::uploadFiles, catalogue::library,    catalogue::newFolder,
+    catalogue::newFinalFolder, catalogue::newVersion,  catalogue::chooseSong, catalogue::uploadHere,
 };
 
 std::optional<std::string> read(const fs::path& path) {
@@ -139,14 +139,26 @@ TEST(Localizations, CountFilesInTheFormsOfEachLanguage) {
       {"pl_PL.UTF-8", 5, "Wy\u015blij 5 plik\u00f3w do orvalune"},
       {"pl_PL.UTF-8", 21, "Wy\u015blij 21 plik\u00f3w do orvalune"},
       {"pl_PL.UTF-8", 22, "Wy\u015blij 22 pliki do orvalune"},
-      {"ru_RU.UTF-8", 1, "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 1 \u0444\u0430\u0439\u043b \u0432 orvalune"},
-      {"ru_RU.UTF-8", 2, "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 2 \u0444\u0430\u0439\u043b\u0430 \u0432 orvalune"},
-      {"ru_RU.UTF-8", 5, "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 5 \u0444\u0430\u0439\u043b\u043e\u0432 \u0432 orvalune"},
-      {"ru_RU.UTF-8", 21, "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 21 \u0444\u0430\u0439\u043b \u0432 orvalune"},
-      {"ru_RU.UTF-8", 22, "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 22 \u0444\u0430\u0439\u043b\u0430 \u0432 orvalune"},
+      {"ru_RU.UTF-8", 1,
+       "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 1 \u0444\u0430\u0439\u043b \u0432 "
+       "orvalune"},
+      {"ru_RU.UTF-8", 2,
+       "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 2 \u0444\u0430\u0439\u043b\u0430 "
+       "\u0432 orvalune"},
+      {"ru_RU.UTF-8", 5,
+       "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 5 "
+       "\u0444\u0430\u0439\u043b\u043e\u0432 \u0432 orvalune"},
+      {"ru_RU.UTF-8", 21,
+       "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 21 \u0444\u0430\u0439\u043b \u0432 "
+       "orvalune"},
+      {"ru_RU.UTF-8", 22,
+       "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c 22 \u0444\u0430\u0439\u043b\u0430 "
+       "\u0432 orvalune"},
       {"fr_FR.UTF-8", 2, "Envoyer 2 fichiers vers orvalune"},
       {"fr_FR.UTF-8", 1000000, "Envoyer 1000000 de fichiers vers orvalune"},
-      {"ja_JP.UTF-8", 2, "2 \u500b\u306e\u30d5\u30a1\u30a4\u30eb\u3092 orvalune \u306b\u30a2\u30c3\u30d7\u30ed\u30fc\u30c9"},
+      {"ja_JP.UTF-8", 2,
+       "2 \u500b\u306e\u30d5\u30a1\u30a4\u30eb\u3092 orvalune "
+       "\u306b\u30a2\u30c3\u30d7\u30ed\u30fc\u30c9"},
       {"de_DE.UTF-8", 2, "2 Dateien zu orvalune hochladen"},
       {"en_US.UTF-8", 2, "Upload 2 Files to orvalune"},
   };

@@ -35,10 +35,9 @@ class Strings : public ::testing::Test {
   Strings() {
     const auto b = home.path() / "b";
     testing::TempHome::write(b / "en.lproj/Localizable.strings", "\"Library\" = \"Library\";\n");
-    testing::TempHome::write(
-        b / "de.lproj/Localizable.strings",
-        "/* Deutsch */\n\"Library\" = \"Mediathek\";\n"
-        "\"Upload %lld Files to orvalune\" = \"%lld Dateien (100%) %@\";\n");
+    testing::TempHome::write(b / "de.lproj/Localizable.strings",
+                             "/* Deutsch */\n\"Library\" = \"Mediathek\";\n"
+                             "\"Upload %lld Files to orvalune\" = \"%lld Dateien (100%) %@\";\n");
     testing::TempHome::write(
         b / "fr.lproj/Localizable.strings",
         "\"Upload %lld Files to orvalune\" = \"T\u00e9l\u00e9verser %1$lld fichiers\";\n");
@@ -49,20 +48,21 @@ class Strings : public ::testing::Test {
     testing::TempHome::write(
         b / "ru.lproj/Localizable.strings",
         "\"Upload %lld Files to orvalune\" = \"\u0424\u0430\u0439\u043b\u044b: %lld\";\n");
-    testing::TempHome::write(b / "ru.lproj/Localizable.stringsdict",
-                             pluralTable(catalogue::uploadFiles.key, {{"one", "%lld f"},
-                                                                      {"few", "%lld fa"},
-                                                                      {"many", "many f"},
-                                                                      {"other", "%lld fa"}}));
-    // Czech: sound plural forms; a text that takes an argument its key
-    // does not, and a count doubled.
+    testing::TempHome::write(
+        b / "ru.lproj/Localizable.stringsdict",
+        pluralTable(
+            catalogue::uploadFiles.key,
+            {{"one", "%lld f"}, {"few", "%lld fa"}, {"many", "many f"}, {"other", "%lld fa"}}));
+    // Czech: sound plural forms, which come before the strings table's
+    // text of the same key; a text that takes an argument its key does not.
     testing::TempHome::write(b / "cs.lproj/Localizable.strings",
                              "\"Library\" = \"Knihovna %@\";\n"
-                             "\"Upload %lld Files to orvalune\" = \"%lld %lld\";\n");
-    testing::TempHome::write(b / "cs.lproj/Localizable.stringsdict",
-                             pluralTable(catalogue::uploadFiles.key,
-                                         {{"one", "%lld soubor"}, {"few", "%lld soubory"},
-                                          {"other", "%lld soubor\u016f"}}));
+                             "\"Upload %lld Files to orvalune\" = \"%lld soubor\u016f!\";\n");
+    testing::TempHome::write(
+        b / "cs.lproj/Localizable.stringsdict",
+        pluralTable(
+            catalogue::uploadFiles.key,
+            {{"one", "%lld soubor"}, {"few", "%lld soubory"}, {"other", "%lld soubor\u016f"}}));
   }
 
   std::string root() const { return (home.path() / "b").string(); }

@@ -153,11 +153,10 @@ std::optional<PluralTable> parseStringsDict(std::string_view bytes) {
       g_markup_parse_context_new(&parser, G_MARKUP_PREFIX_ERROR_POSITION, &parse, nullptr),
       &g_markup_parse_context_free);
   GError* error = nullptr;
-  const bool parsed =
-      bytes.size() <= static_cast<std::size_t>(G_MAXSSIZE) &&
-      g_markup_parse_context_parse(context.get(), bytes.data(),
-                                   static_cast<gssize>(bytes.size()), &error) &&
-      g_markup_parse_context_end_parse(context.get(), &error);
+  const bool parsed = bytes.size() <= static_cast<std::size_t>(G_MAXSSIZE) &&
+                      g_markup_parse_context_parse(context.get(), bytes.data(),
+                                                   static_cast<gssize>(bytes.size()), &error) &&
+                      g_markup_parse_context_end_parse(context.get(), &error);
   if (error) g_error_free(error);
   if (!parsed || !parse.root || parse.root->kind != Node::Kind::dict) return std::nullopt;
   PluralTable table;
