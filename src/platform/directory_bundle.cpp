@@ -188,18 +188,24 @@ std::optional<std::string> DirectoryBundle::folderPath() const {
   return join(root_, preferred.front() + std::string(kFolderType));
 }
 
-std::string DirectoryBundle::localized(std::string_view key, std::string_view) const {
-  const std::string k(key);
-  if (auto folder = folderPath()) {
+std::string DirectoryBundle::lookUp(const std::optional<std::string>& folder,
+                                    std::string_view key) const {
+  std::string k(key);
+  if (folder) {
     const StringTable& entries = table(join(*folder, kTable));
     if (auto it = entries.find(k); it != entries.end()) return it->second;
   }
   return k;
 }
 
-std::string DirectoryBundle::localized(std::string_view key, std::string_view comment,
+std::string DirectoryBundle::localized(std::string_view key, std::string_view) const {
+  return lookUp(folderPath(), key);
+}
+
+std::string DirectoryBundle::localized(std::string_view key, std::string_view,
                                        std::int64_t count) const {
-  if (auto folder = folderPath()) {
+  const auto folder = folderPath();
+  if (folder) {
     const PluralTable& entries = pluralTable(join(*folder, kPluralTable));
     if (auto it = entries.find(std::string(key)); it != entries.end()) {
       // The rules are those of the table's language, which the folder is
@@ -211,7 +217,7 @@ std::string DirectoryBundle::localized(std::string_view key, std::string_view co
       if (auto format = it->second.resolve(pluralCategory(name, count), count)) return *format;
     }
   }
-  return localized(key, comment);
+  return lookUp(folder, key);
 }
 
 }  // namespace ov::platform

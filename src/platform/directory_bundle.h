@@ -36,6 +36,8 @@ class DirectoryBundle final : public Bundle {
   // The localisation folder whose tables lookups use: the bundle's own for
   // a bundle opened on one, else the one of the preferred localisation.
   std::optional<std::string> folderPath() const;
+  // The translation of `key` in the strings table of `folder`, or the key.
+  std::string lookUp(const std::optional<std::string>& folder, std::string_view key) const;
 
   std::string root_;
   std::vector<std::string> languages_;
