@@ -63,8 +63,8 @@ const Table& cached(const std::string& path, std::optional<Table> (*parse)(std::
 }
 
 // A translation that takes other arguments than its key (a count lost,
-// doubled or of another type) would show a wrong number or read memory
-// that no argument fills: it is dropped, and its key stands in for it.
+// doubled or of another type) would show the count wrongly, or not at
+// all, or a stray "%d": it is dropped, and its key stands in for it.
 void keepSoundEntries(StringTable& table) {
   std::erase_if(table,
                 [](const auto& entry) { return !sameFormatArguments(entry.first, entry.second); });
