@@ -24,11 +24,8 @@ open_fm "$music"
 wait_for "the badge is labelled in French" 20 \
   grep -aqF 'labelled "Sur orvalune"' "$log"
 wait_for "the folder is shown" 20 looking_is "$music"
-wait_for "the folder is drawn" 10 settled_shot "" "$out/shown.png"
 at=$(mark)
-focus_view Demos
-xdotool key Home
-wait_for "Take 01.wav is selected" 10 settled_shot "$(cat "$out/shown.png.sum")" "$out/selected.png"
+select_first Demos "$out/folder"
 menu_open "$out/menu.png"
 wait_for "the menu of Take 01.wav is in French" 10 \
   logged_since "$at" "menu for $(uri "$music/Take 01.wav"): Envoyer vers orvalune {Bibliothèque; ---; F01;"

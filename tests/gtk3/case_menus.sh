@@ -15,8 +15,7 @@ say "${fm^} opens $music, and the menu of Take 01.wav"
 open_fm "$music"
 wait_for "the folder is shown" 20 looking_is "$music"
 at=$(mark)
-focus_view Demos
-xdotool key Home
+select_first Demos "$out/folder"
 menu_open "$out/menu.png"
 wait_for "the menu of Take 01.wav holds the sixty folders" 10 \
   logged_since "$at" "menu for $(uri "$music/Take 01.wav"): Upload to orvalune {Library; ---; F01; F02;"
