@@ -19,6 +19,7 @@ namespace ov {
 namespace {
 
 using platform::ProcessList;
+using platform::Turn;
 using testing::TempHome;
 
 class ProcessLists : public ::testing::Test {
@@ -29,13 +30,15 @@ class ProcessLists : public ::testing::Test {
 
   // What a turn saw, sorted; nothing when `use` was not called.
   static std::optional<std::vector<std::string>> publish(ProcessList& list,
-                                                         const std::vector<std::string>& entries) {
+                                                         const std::vector<std::string>& entries,
+                                                         Turn expected = Turn::done) {
     std::optional<std::vector<std::string>> seen;
-    const bool published = list.publish(entries, [&](const std::vector<std::string_view>& all) {
+    const Turn turn = list.publish(entries, [&](const std::vector<std::string_view>& all) {
       seen.emplace(all.begin(), all.end());
       std::sort(seen->begin(), seen->end());
     });
-    EXPECT_EQ(published, seen.has_value());
+    EXPECT_EQ(turn, expected);
+    EXPECT_EQ(turn == Turn::done, seen.has_value());
     return seen;
   }
 
@@ -70,18 +73,21 @@ class ProcessLists : public ::testing::Test {
 using Entries = std::vector<std::string>;
 
 TEST_F(ProcessLists, AFolderIsMadePrivateOnlyInsideOneThatExists) {
-  EXPECT_EQ(platform::platformDefault<platform::ProcessLists>().join(
-                (home.path() / "missing/looking.d").string()),
-            nullptr);
+  auto lost = platform::platformDefault<platform::ProcessLists>().join(
+      (home.path() / "missing/looking.d").string());
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(publish(*lost, {"/mine"}, Turn::failed), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(home.path() / "missing"));
   auto list = join();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->folder(), folder.string());
+  // Nothing is made before the first turn.
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"/mine"}));
   struct stat st {};
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
-  // Nothing is listed before the first turn.
-  EXPECT_TRUE(lists().empty());
+  EXPECT_EQ(lists().size(), 1u);
 }
 
 TEST_F(ProcessLists, ATurnSeesTheListsOfEveryLiveKeeperAndOnlyThose) {
@@ -122,28 +128,33 @@ TEST_F(ProcessLists, AListWhoseLockIsFreeIsLeftOutAndRemoved) {
   EXPECT_FALSE(std::filesystem::exists(folder / "B-held.list"));
 }
 
-// Nothing partial: a live list that is not whole makes the turn fail, as it
-// would leave its keeper's folders out.
-TEST_F(ProcessLists, ALiveListThatIsNotWholeFailsTheTurn) {
+// A keeper writes its list whole inside its turn, so a live list that is
+// not whole is no keeper's: it is passed over, and the other lists count.
+TEST_F(ProcessLists, ALiveListThatIsNotWholeIsPassedOver) {
   std::filesystem::create_directories(folder);
   auto list = join();
   ASSERT_TRUE(list);
+  const int other = writeList("other.list", "6:/other,", /*lock=*/true);
   for (const char* bytes : {"9:/short,", "5:/held", "x:/held,", "5:/held.", "99999999999999999999:"}) {
     SCOPED_TRACE(bytes);
     const int held = writeList("held.list", bytes, /*lock=*/true);
-    EXPECT_EQ(publish(*list, {"/mine"}), std::nullopt);
+    EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"/mine", "/other"}));
     ::close(held);
   }
+  ::close(other);
   EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"/mine"}));
 }
 
-// A keeper stuck in its turn (stopped in a debugger) must not hang the file
-// manager's window: the turn gives up, and the next one goes through.
-TEST_F(ProcessLists, ATurnHeldTooLongByAnotherKeeperFails) {
+// A keeper stuck in its turn (stopped in a debugger, or flushing to a slow
+// disk) must not hold up the file manager's window: the turn is busy at
+// once, and the next one after it goes through.
+TEST_F(ProcessLists, ATurnHeldByAnotherKeeperIsBusyAtOnce) {
   auto list = join();
   ASSERT_TRUE(list);
+  std::filesystem::create_directories(folder);
   const int turn = writeList("lock", "", /*lock=*/true);
-  EXPECT_EQ(publish(*list, {"/mine"}), std::nullopt);
+  EXPECT_EQ(publish(*list, {"/mine"}, Turn::busy), std::nullopt);
+  EXPECT_TRUE(lists().empty());
   ::close(turn);
   EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"/mine"}));
 }

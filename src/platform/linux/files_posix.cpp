@@ -92,6 +92,42 @@ std::optional<std::size_t> readSized(int fd, std::size_t size, std::size_t limit
   return whole.size();
 }
 
+// Says why from errno as the failing call left it, before any clean-up can
+// change it.
+bool fail(std::string* why, int error) {
+  if (why) *why = std::strerror(error);
+  return false;
+}
+
+// The directory part of a path, with its slash; empty for a bare name.
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Writes the bytes to the new temporary file `temp`, open as `fd`, flushes
+// them to disk and renames the file over `path`; on failure the temporary
+// file is removed.
+bool moveIntoPlace(int fd, const std::string& temp, const std::string& path,
+                   std::string_view bytes, std::string* why) {
+  int error = 0;
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return fail(why, error);
+  }
+  // The rename is durable only once the directory itself is on disk.
+  const std::string dir = directoryOf(path);
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::optional<std::string> read(const std::string& path) override {
@@ -169,32 +205,21 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool writeAtomically(const std::string& path, std::string_view bytes, std::string* why) override {
-    // Says why from errno as the failing call left it, before any clean-up
-    // can change it.
-    const auto fail = [why](int error) {
-      if (why) *why = std::strerror(error);
-      return false;
-    };
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : dir) + ".tmp-XXXXXX";
+    std::string temp = directoryOf(path) + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
-    if (fd < 0) return fail(errno);
-    int error = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-      ::unlink(temp.c_str());
-      return fail(error);
-    }
-    // The rename is durable only once the directory itself is on disk.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
-    return true;
+    if (fd < 0) return fail(why, errno);
+    return moveIntoPlace(fd, temp, path, bytes, why);
+  }
+
+  bool replaceUnderLock(const std::string& path, std::string_view temporary,
+                        std::string_view bytes) override {
+    const std::string temp = directoryOf(path) + std::string(temporary);
+    // What a killed writer left goes first; whatever else stands there is
+    // removed, never opened or followed.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return false;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    return moveIntoPlace(fd, temp, path, bytes, nullptr);
   }
 
   bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
