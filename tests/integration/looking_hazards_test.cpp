@@ -269,6 +269,47 @@ TEST_F(LookingHazards, OneBadEntryNeverStopsTheOthersReports) {
   }
 }
 
+// The same for a user who is not root, who cannot open what root or the user
+// himself made unreadable: a list left by a file manager run as root with
+// the user's home, and a dead list without read permission.
+TEST_F(LookingHazards, ListsTheUserCannotOpenStopNoReport) {
+  ASSERT_EQ(companion({"save"}, state({})).status, 0);
+  const auto asOther = [&] {
+    auto child = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/setpriv", "--reuid=" + std::to_string(kOther),
+                                 "--regid=" + std::to_string(kOther), "--clear-groups",
+                                 kBin + "/orvalune-finder"},
+        env);
+    EXPECT_TRUE(child->readUntil("\"event\":\"ready\""));
+    return child;
+  };
+  // The home is the other user's, as it would be his own.
+  for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), kOther, kOther), 0);
+  }
+  ASSERT_EQ(::chown(home.path().c_str(), kOther, kOther), 0);
+  fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  auto first = asOther();
+  show(*first, "file:///Demos");
+  ASSERT_EQ(TempHome::read(looking()), fileJson({"/Demos"}));
+
+  TempHome::write(lists() / "root.list", "6:/Root,");
+  fs::permissions(lists() / "root.list", fs::perms::owner_read | fs::perms::owner_write);
+  TempHome::write(lists() / "unreadable.list", "7:/Nobody,");
+  ASSERT_EQ(::chown((lists() / "unreadable.list").c_str(), kOther, kOther), 0);
+  fs::permissions(lists() / "unreadable.list", fs::perms::none);
+  auto second = asOther();
+  show(*second, "file:///Music");
+  EXPECT_EQ(TempHome::read(looking()), fileJson({"/Demos", "/Music"}));
+  show(*first, "file:///Takes");
+  EXPECT_EQ(TempHome::read(looking()), fileJson({"/Demos", "/Music", "/Takes"}));
+  EXPECT_EQ(listCount(lists()), 2u);
+  for (auto* child : {first.get(), second.get()}) {
+    child->closeInput();
+    EXPECT_EQ(child->wait(), 0) << child->errors();
+  }
+}
+
 // A container made with umask 0 and a folder of lists made by another user:
 // that user's lists never reach this user's looking.json, and the folder is
 // made private to this user before it is used.
