@@ -17,15 +17,16 @@
 // keeper stuck in its turn (stopped, or on a disk that takes seconds to
 // flush) makes the others' turns busy, never makes them wait.
 //
-// The folder is looked up by its path at each turn, never kept: the
-// companion may remove its container, or move it aside and make a new one,
-// at any time, and the next turn is taken in the folder that is there now.
-// A keeper whose list is no longer in that folder makes a new one there.
+// The folder is looked up by its path at each turn: the companion may
+// remove its container, or move it aside and make a new one, at any time,
+// and the next turn is taken in the folder that is there now.  A keeper
+// whose list is not in that folder withdraws it from where it lies and
+// makes a new one there.
 //
 // The folder is shared only by the user's own processes.  Anything under a
 // list's name that is not a regular file of the user's cannot be a keeper's
 // list: it is removed, as a list whose lock is free is, and never stops a
-// turn.  Folders are left alone, as they were always.
+// turn.  A folder under such a name is passed over and left alone.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -50,6 +51,7 @@ namespace {
 
 constexpr std::string_view kSuffix = ".list";
 constexpr const char* kLockName = "lock";
+
 struct flock wholeFile(short type) {
   struct flock lock {};
   lock.l_type = type;
