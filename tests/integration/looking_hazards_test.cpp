@@ -348,31 +348,46 @@ TEST_F(LookingHazards, AFolderOfListsOfAnotherUserIsNotUsedAsItIs) {
   }
 }
 
-// Hosts killed inside their turn, their new looking.json written but not yet
-// in place, leave no temporary file behind once a live host has had a turn.
-TEST_F(LookingHazards, WritersKilledInsideTheirTurnLeaveNothingBehind) {
+// Hosts killed inside their writes, as their new file is flushed or moved
+// into place, leave no temporary file behind once a live host has had a
+// turn: neither of looking.json, in the container, nor of an ask, in the box.
+TEST_F(LookingHazards, WritersKilledInsideTheirWritesLeaveNothingBehind) {
   const std::string strace = "/usr/bin/strace";
   if (!fs::exists(strace) || runToEnd({strace, "-o", "/dev/null", "/bin/true"}, env).status != 0) {
     GTEST_SKIP() << "strace cannot trace here";
   }
   ASSERT_EQ(companion({"save"}, state({})).status, 0);
-  const auto temporary = [](const std::string& name) { return name.starts_with("."); };
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE("killed writer " + std::to_string(i));
-    // Killed as it moves its new file into place: the first rename it makes.
-    ChildProcess doomed({strace, "-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
-                         "-e", "inject=rename,renameat,renameat2:signal=KILL",
+  const std::string showing = R"({"msg":"begin","url":"file:///Doomed"})";
+  const std::string choosing = R"({"msg":"menu","kind":0,"selection":["file://)" +
+                               music("Take.wav") + R"("]})" + "\n" + R"({"msg":"run","tag":0})";
+  const struct {
+    const char* what;
+    const char* calls;  // the first of which kills the host
+    const std::string& input;
+  } cases[] = {
+      {"looking.json as it moves into place", "rename,renameat,renameat2", showing},
+      {"looking.json as it moves into place, again", "rename,renameat,renameat2", showing},
+      {"looking.json as it is flushed", "fsync,fdatasync", showing},
+      {"an ask as it is flushed", "fsync,fdatasync", choosing},
+      {"an ask as it is flushed, again", "fsync,fdatasync", choosing},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    ChildProcess doomed({strace, "-f", "-o", "/dev/null", "-e", std::string("trace=") + row.calls,
+                         "-e", std::string("inject=") + row.calls + ":signal=KILL",
                          kBin + "/orvalune-finder"},
                         env);
     ASSERT_TRUE(doomed.readUntil("\"event\":\"ready\""));
-    doomed.writeLine(R"({"msg":"begin","url":"file:///Doomed"})");
+    doomed.writeLine(row.input);
     EXPECT_EQ(doomed.wait(std::chrono::seconds(30)), 128 + SIGKILL);
   }
   EXPECT_FALSE(fs::exists(looking()));
   auto host = this->host();
   show(*host, "file:///Music");
   EXPECT_EQ(TempHome::read(looking()), fileJson({"/Music"}));
-  EXPECT_EQ(names(home.container(), temporary), std::vector<std::string>{});
+  const auto hidden = [](const std::string& name) { return name.starts_with("."); };
+  EXPECT_EQ(names(home.container(), hidden), std::vector<std::string>{});
+  EXPECT_EQ(names(home.container() / "asks", hidden), std::vector<std::string>{});
   EXPECT_EQ(listCount(lists()), 1u);
   host->closeInput();
   EXPECT_EQ(host->wait(), 0) << host->errors();

@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/no_destructor.h"
 #include "platform/service.h"
+#include "platform/uuid.h"
 
 namespace ov::platform {
 namespace {
@@ -105,16 +108,20 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Writes the bytes to the new temporary file `temp`, open as `fd`, flushes
-// them to disk and renames the file over `path`; on failure the temporary
-// file is removed.
-bool moveIntoPlace(int fd, const std::string& temp, const std::string& path,
-                   std::string_view bytes, std::string* why) {
+// Writes the bytes to the new file open as `fd`, flushes them to disk and
+// closes it: 0, or the errno of what failed.
+int writeFlushed(int fd, std::string_view bytes) {
   int error = 0;
   if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
+  return error;
+}
+
+// Renames the written file `temp` over `path`, and makes the rename durable;
+// on failure the temporary file is removed.
+bool renameIntoPlace(const std::string& temp, const std::string& path, std::string* why) {
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
     return fail(why, error);
   }
@@ -125,6 +132,29 @@ bool moveIntoPlace(int fd, const std::string& temp, const std::string& path,
     ::fsync(dfd);
     ::close(dfd);
   }
+  return true;
+}
+
+// Writes the bytes to a file in `dir` that has no name while it is written
+// and flushed, and gives it the name `temp` only then: a writer killed
+// meanwhile leaves nothing behind.  Nothing when the file system cannot
+// make such a file or /proc is missing; a failed write says why.
+std::optional<bool> writeUnnamed(const std::string& dir, const std::string& temp,
+                                 std::string_view bytes, std::string* why) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  // Linked before it is closed: the link needs the open file.
+  int error = 0;
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const bool named =
+      error == 0 && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    if (named) ::unlink(temp.c_str());
+    return fail(why, error);
+  }
+  if (!named) return std::nullopt;
   return true;
 }
 
@@ -205,21 +235,38 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool writeAtomically(const std::string& path, std::string_view bytes, std::string* why) override {
-    std::string temp = directoryOf(path) + ".tmp-XXXXXX";
+    const std::string dir = directoryOf(path);
+    const std::string named = dir + ".tmp-" + newUuid();
+    if (auto written = writeUnnamed(dir, named, bytes, why)) {
+      return *written && renameIntoPlace(named, path, why);
+    }
+    std::string temp = dir + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
     if (fd < 0) return fail(why, errno);
-    return moveIntoPlace(fd, temp, path, bytes, why);
+    if (const int error = writeFlushed(fd, bytes); error != 0) {
+      ::unlink(temp.c_str());
+      return fail(why, error);
+    }
+    return renameIntoPlace(temp, path, why);
   }
 
   bool replaceUnderLock(const std::string& path, std::string_view temporary,
                         std::string_view bytes) override {
-    const std::string temp = directoryOf(path) + std::string(temporary);
+    const std::string dir = directoryOf(path);
+    const std::string temp = dir + std::string(temporary);
     // What a killed writer left goes first; whatever else stands there is
     // removed, never opened or followed.
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return false;
+    if (auto written = writeUnnamed(dir, temp, bytes, nullptr)) {
+      return *written && renameIntoPlace(temp, path, nullptr);
+    }
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    return moveIntoPlace(fd, temp, path, bytes, nullptr);
+    if (writeFlushed(fd, bytes) != 0) {
+      ::unlink(temp.c_str());
+      return false;
+    }
+    return renameIntoPlace(temp, path, nullptr);
   }
 
   bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
