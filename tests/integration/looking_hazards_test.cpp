@@ -216,20 +216,26 @@ TEST_F(LookingHazards, OneBadEntryNeverStopsTheOthersReports) {
          ::close(fd);
          return nullptr;
        },
-       [](const fs::path& folder) { EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "x.list"))); }},
+       [](const fs::path& folder) {
+         EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "x.list")));
+       }},
       {"a FIFO named as a list",
        [](const fs::path& folder) {
          EXPECT_EQ(::mkfifo((folder / "y.list").c_str(), 0600), 0);
          return nullptr;
        },
-       [](const fs::path& folder) { EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "y.list"))); }},
+       [](const fs::path& folder) {
+         EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "y.list")));
+       }},
       {"the lock replaced by a folder",
        [](const fs::path& folder) {
          fs::remove(folder / "lock");
          TempHome::write(folder / "lock" / "note", "x");
          return nullptr;
        },
-       [](const fs::path& folder) { EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "lock"))); }},
+       [](const fs::path& folder) {
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "lock")));
+       }},
       {"the lock replaced by a link to a file outside",
        [&](const fs::path& folder) {
          fs::remove(folder / "lock");
@@ -288,7 +294,8 @@ TEST_F(LookingHazards, ListsTheUserCannotOpenStopNoReport) {
     ASSERT_EQ(::lchown(entry.path().c_str(), kOther, kOther), 0);
   }
   ASSERT_EQ(::chown(home.path().c_str(), kOther, kOther), 0);
-  fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(home.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   auto first = asOther();
   show(*first, "file:///Demos");
   ASSERT_EQ(TempHome::read(looking()), fileJson({"/Demos"}));
@@ -373,10 +380,10 @@ TEST_F(LookingHazards, WritersKilledInsideTheirWritesLeaveNothingBehind) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.what);
-    ChildProcess doomed({strace, "-f", "-o", "/dev/null", "-e", std::string("trace=") + row.calls,
-                         "-e", std::string("inject=") + row.calls + ":signal=KILL",
-                         kBin + "/orvalune-finder"},
-                        env);
+    ChildProcess doomed(
+        {strace, "-f", "-o", "/dev/null", "-e", std::string("trace=") + row.calls, "-e",
+         std::string("inject=") + row.calls + ":signal=KILL", kBin + "/orvalune-finder"},
+        env);
     ASSERT_TRUE(doomed.readUntil("\"event\":\"ready\""));
     doomed.writeLine(row.input);
     EXPECT_EQ(doomed.wait(std::chrono::seconds(30)), 128 + SIGKILL);

@@ -135,7 +135,8 @@ TEST_F(ProcessLists, ALiveListThatIsNotWholeIsPassedOver) {
   auto list = join();
   ASSERT_TRUE(list);
   const int other = writeList("other.list", "6:/other,", /*lock=*/true);
-  for (const char* bytes : {"9:/short,", "5:/held", "x:/held,", "5:/held.", "99999999999999999999:"}) {
+  for (const char* bytes :
+       {"9:/short,", "5:/held", "x:/held,", "5:/held.", "99999999999999999999:"}) {
     SCOPED_TRACE(bytes);
     const int held = writeList("held.list", bytes, /*lock=*/true);
     EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"/mine", "/other"}));

@@ -147,8 +147,8 @@ std::optional<bool> writeUnnamed(const std::string& dir, const std::string& temp
   int error = 0;
   if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const bool named =
-      error == 0 && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  const bool named = error == 0 && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(),
+                                            AT_SYMLINK_FOLLOW) == 0;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     if (named) ::unlink(temp.c_str());

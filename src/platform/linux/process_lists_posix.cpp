@@ -255,9 +255,11 @@ Descriptor openLock(int dir, bool& busy) {
     const bool found = ::fstatat(dir, kLockName, &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!found && errno != ENOENT) return Descriptor();
     if (!found || (S_ISREG(st.st_mode) && ours(st))) {
-      Descriptor fd(::openat(dir, kLockName,
-                             O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
-      if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && ours(st)) return fd;
+      Descriptor fd(::openat(
+          dir, kLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+      if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && ours(st)) {
+        return fd;
+      }
       if (fd.get() < 0 && errno != ELOOP && errno != EISDIR && errno != ENXIO && errno != EACCES) {
         return Descriptor();
       }
@@ -328,7 +330,8 @@ class PosixProcessList final : public ProcessList {
       withdraw();
       others_.clear();
     } else if (own_.get() >= 0) {
-      struct stat mine {}, named {};
+      struct stat mine {};
+      struct stat named {};
       if (::fstat(own_.get(), &mine) != 0 ||
           ::fstatat(dir.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
           !sameFile(mine, named)) {
@@ -463,9 +466,9 @@ class PosixProcessList final : public ProcessList {
   }
 
   std::string folder_;
-  Descriptor home_;         // the folder of the last turn, where the list lies
+  Descriptor home_;          // the folder of the last turn, where the list lies
   struct stat homeStat_ {};  // which folder that is
-  Descriptor own_;          // this keeper's list, locked, once a turn made it
+  Descriptor own_;           // this keeper's list, locked, once a turn made it
   std::size_t ownSize_ = 0;  // its length
   std::string name_;         // its name in the folder
   std::map<std::string, Other, std::less<>> others_;
