@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "platform/process_lists.h"
 #include "platform/service.h"
@@ -126,6 +127,84 @@ TEST_F(ProcessLists, AListWhoseLockIsFreeIsLeftOutAndRemoved) {
   ::close(held);
   EXPECT_EQ(publish(*list, {"/mine"}), (Entries{"/mine"}));
   EXPECT_FALSE(std::filesystem::exists(folder / "B-held.list"));
+}
+
+// The folder must be the user's own and private.  What stands in its place
+// is not used as it is: a link is never followed, a file or another user's
+// folder is set aside and emptied, a folder that anyone may write is made
+// private.  In a container of another user (a file manager run as root with
+// the user's home) nothing is moved and the turn fails.
+TEST_F(ProcessLists, WhatStandsInTheFoldersPlaceIsNotUsedAsItIs) {
+  namespace fs = std::filesystem;
+  constexpr uid_t kOther = 65534;
+  const fs::path elsewhere = home.path() / "elsewhere";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    bool parentOfAnother;
+    Turn turn;
+  } cases[] = {
+      {"a link to a folder elsewhere",
+       [&] {
+         fs::create_directories(elsewhere);
+         fs::create_symlink(elsewhere, folder);
+       },
+       false, Turn::done},
+      {"a file", [&] { TempHome::write(folder, "x"); }, false, Turn::done},
+      {"another user's folder with a list",
+       [&] {
+         TempHome::write(folder / "theirs.list", "7:/Theirs,");
+         ASSERT_EQ(::chown(folder.c_str(), kOther, kOther), 0);
+       },
+       false, Turn::done},
+      {"a folder of the user's that anyone may write",
+       [&] {
+         fs::create_directories(folder);
+         fs::permissions(folder, fs::perms::all);
+       },
+       false, Turn::done},
+      {"another user's folder in another user's container",
+       [&] {
+         fs::create_directories(folder);
+         ASSERT_EQ(::chown(folder.c_str(), kOther, kOther), 0);
+         ASSERT_EQ(::chown(home.path().c_str(), kOther, kOther), 0);
+       },
+       true, Turn::failed},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    row.plant();
+    struct stat before {};
+    ASSERT_EQ(::lstat(folder.c_str(), &before), 0);
+    auto list = join();
+    ASSERT_TRUE(list);
+    const auto seen = publish(*list, {"/mine"}, row.turn);
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    if (row.turn == Turn::done) {
+      EXPECT_EQ(seen, (Entries{"/mine"}));
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_uid, ::geteuid());
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+      EXPECT_EQ(lists().size(), 1u);
+    } else {
+      EXPECT_EQ(st.st_ino, before.st_ino);
+      EXPECT_EQ(st.st_uid, kOther);
+    }
+    // Nothing set aside is left, and nothing was written through the link.
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(home.path())) {
+      const std::string name = entry.path().filename();
+      if (name != "looking.d" && name != "elsewhere") others.push_back(name);
+    }
+    EXPECT_EQ(others, std::vector<std::string>{});
+    if (fs::exists(elsewhere)) {
+      EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+    list.reset();
+    ASSERT_EQ(::chown(home.path().c_str(), ::geteuid(), ::getegid()), 0);
+    fs::remove_all(folder);
+  }
 }
 
 // A keeper writes its list whole inside its turn, so a live list that is
