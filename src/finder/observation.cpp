@@ -58,10 +58,6 @@ std::optional<std::string> lookingJson(const std::vector<std::string_view>& all)
   return writer.take();
 }
 
-}  // namespace
-
-namespace {
-
 // Another process's turn takes one write of looking.json: milliseconds, or
 // seconds on a busy disk.  Tried again soon, then every tenth of a second.
 constexpr std::chrono::milliseconds kFirstRetry{10};
