@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
 
 #include "integration/looking_texts.h"
 #include "integration/program_fixture.h"
@@ -152,6 +153,48 @@ TEST_F(LookingHazards, AReportThatCannotTakeItsTurnLandsOnceTheTurnIsFree) {
   EXPECT_EQ(nextLook(listener), heard({"/Demos", "/Takes"}));
   host->closeInput();
   EXPECT_EQ(host->wait(), 0) << host->errors();
+}
+
+// The same with the turn held by another host whose disk takes seconds to
+// flush each write: the report made meanwhile lands once that turn ends.
+TEST_F(LookingHazards, AReportLandsAfterAnotherHostsSlowTurn) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace) || runToEnd({strace, "-o", "/dev/null", "/bin/true"}, env).status != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  ASSERT_EQ(companion({"save"}, state({})).status, 0);
+  ChildProcess listener({kBin + "/orvalune-companion", "listen"}, env);
+  ASSERT_TRUE(listener.readUntil("\"event\":\"ready\""));
+  // LeakSanitizer cannot work in a traced process.
+  auto traced = env;
+  traced["ASAN_OPTIONS"] = "detect_leaks=0";
+  ChildProcess slow({strace, "-f", "-o", "/dev/null", "-e", "trace=fsync,fdatasync", "-e",
+                     "inject=fsync,fdatasync:delay_enter=1500000", kBin + "/orvalune-finder"},
+                    traced);
+  ASSERT_TRUE(slow.readUntil("\"event\":\"ready\""));
+  slow.writeLine(R"({"msg":"begin","url":"file:///Demos"})");
+  // Waits until the slow host has its turn: someone holds the lock.
+  const auto held = [&] {
+    const int fd = ::open((lists() / "lock").c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (fd >= 0) ::close(fd);
+    return locked;
+  };
+  for (int i = 0; i < 3000 && !held(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(held());
+  auto host = this->host();
+  show(*host, "file:///Music");
+  EXPECT_EQ(listener.readUntil(heard({"/Demos", "/Music"}), nullptr, std::chrono::seconds(60)),
+            heard({"/Demos", "/Music"}));
+  EXPECT_EQ(TempHome::read(looking()), fileJson({"/Demos", "/Music"}));
+  for (auto* child : {&slow, host.get()}) {
+    child->closeInput();
+    EXPECT_EQ(child->wait(std::chrono::seconds(30)), 0) << child->errors();
+  }
 }
 
 // The companion may remove its container, or move it aside, at any time:
