@@ -113,6 +113,26 @@ class LookingHazards : public testing::ProgramFixture {
     sync(host, std::to_string(++syncs_));
   }
 
+  static constexpr const char* kStrace = "/usr/bin/strace";
+
+  // Whether strace can trace here (a container may forbid it).
+  bool canTrace() {
+    return fs::exists(kStrace) &&
+           runToEnd({kStrace, "-o", "/dev/null", "/bin/true"}, env).status == 0;
+  }
+
+  // A host whose system calls `calls` are delayed, or kill it, as `inject`
+  // says in strace's words.
+  std::unique_ptr<ChildProcess> traced(const std::string& calls, const std::string& inject) {
+    auto tracedEnv = env;
+    // LeakSanitizer cannot work in a traced process.
+    tracedEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{kStrace, "-f", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                                 "inject=" + calls + ":" + inject, kBin + "/orvalune-finder"},
+        tracedEnv);
+  }
+
   // The looking.json that a listener heard next.
   static std::string nextLook(ChildProcess& listener) {
     return listener.readUntil("\"notification\"", nullptr, std::chrono::seconds(30)).value_or("");
@@ -158,21 +178,13 @@ TEST_F(LookingHazards, AReportThatCannotTakeItsTurnLandsOnceTheTurnIsFree) {
 // The same with the turn held by another host whose disk takes seconds to
 // flush each write: the report made meanwhile lands once that turn ends.
 TEST_F(LookingHazards, AReportLandsAfterAnotherHostsSlowTurn) {
-  const std::string strace = "/usr/bin/strace";
-  if (!fs::exists(strace) || runToEnd({strace, "-o", "/dev/null", "/bin/true"}, env).status != 0) {
-    GTEST_SKIP() << "strace cannot trace here";
-  }
+  if (!canTrace()) GTEST_SKIP() << "strace cannot trace here";
   ASSERT_EQ(companion({"save"}, state({})).status, 0);
   ChildProcess listener({kBin + "/orvalune-companion", "listen"}, env);
   ASSERT_TRUE(listener.readUntil("\"event\":\"ready\""));
-  // LeakSanitizer cannot work in a traced process.
-  auto traced = env;
-  traced["ASAN_OPTIONS"] = "detect_leaks=0";
-  ChildProcess slow({strace, "-f", "-o", "/dev/null", "-e", "trace=fsync,fdatasync", "-e",
-                     "inject=fsync,fdatasync:delay_enter=1500000", kBin + "/orvalune-finder"},
-                    traced);
-  ASSERT_TRUE(slow.readUntil("\"event\":\"ready\""));
-  slow.writeLine(R"({"msg":"begin","url":"file:///Demos"})");
+  auto slow = traced("fsync,fdatasync", "delay_enter=1500000");
+  ASSERT_TRUE(slow->readUntil("\"event\":\"ready\""));
+  slow->writeLine(R"({"msg":"begin","url":"file:///Demos"})");
   // Waits until the slow host has its turn: someone holds the lock.
   const auto held = [&] {
     const int fd = ::open((lists() / "lock").c_str(), O_RDONLY | O_CLOEXEC);
@@ -191,7 +203,7 @@ TEST_F(LookingHazards, AReportLandsAfterAnotherHostsSlowTurn) {
   EXPECT_EQ(listener.readUntil(heard({"/Demos", "/Music"}), nullptr, std::chrono::seconds(60)),
             heard({"/Demos", "/Music"}));
   EXPECT_EQ(TempHome::read(looking()), fileJson({"/Demos", "/Music"}));
-  for (auto* child : {&slow, host.get()}) {
+  for (auto* child : {slow.get(), host.get()}) {
     child->closeInput();
     EXPECT_EQ(child->wait(std::chrono::seconds(30)), 0) << child->errors();
   }
@@ -402,10 +414,7 @@ TEST_F(LookingHazards, AFolderOfListsOfAnotherUserIsNotUsedAsItIs) {
 // into place, leave no temporary file behind once a live host has had a
 // turn: neither of looking.json, in the container, nor of an ask, in the box.
 TEST_F(LookingHazards, WritersKilledInsideTheirWritesLeaveNothingBehind) {
-  const std::string strace = "/usr/bin/strace";
-  if (!fs::exists(strace) || runToEnd({strace, "-o", "/dev/null", "/bin/true"}, env).status != 0) {
-    GTEST_SKIP() << "strace cannot trace here";
-  }
+  if (!canTrace()) GTEST_SKIP() << "strace cannot trace here";
   ASSERT_EQ(companion({"save"}, state({})).status, 0);
   const std::string showing = R"({"msg":"begin","url":"file:///Doomed"})";
   const std::string choosing = R"({"msg":"menu","kind":0,"selection":["file://)" +
@@ -423,13 +432,10 @@ TEST_F(LookingHazards, WritersKilledInsideTheirWritesLeaveNothingBehind) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.what);
-    ChildProcess doomed(
-        {strace, "-f", "-o", "/dev/null", "-e", std::string("trace=") + row.calls, "-e",
-         std::string("inject=") + row.calls + ":signal=KILL", kBin + "/orvalune-finder"},
-        env);
-    ASSERT_TRUE(doomed.readUntil("\"event\":\"ready\""));
-    doomed.writeLine(row.input);
-    EXPECT_EQ(doomed.wait(std::chrono::seconds(30)), 128 + SIGKILL);
+    auto doomed = traced(row.calls, "signal=KILL");
+    ASSERT_TRUE(doomed->readUntil("\"event\":\"ready\""));
+    doomed->writeLine(row.input);
+    EXPECT_EQ(doomed->wait(std::chrono::seconds(30)), 128 + SIGKILL);
   }
   EXPECT_FALSE(fs::exists(looking()));
   auto host = this->host();
