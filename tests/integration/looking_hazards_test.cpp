@@ -331,8 +331,8 @@ TEST_F(LookingHazards, OneBadEntryNeverStopsTheOthersReports) {
 }
 
 // The same for a user who is not root, who cannot open what root or the user
-// himself made unreadable: a list left by a file manager run as root with
-// the user's home, and a dead list without read permission.
+// himself made unreadable: a list and a lock left by a file manager run as
+// root with the user's home, and a dead list without read permission.
 TEST_F(LookingHazards, ListsTheUserCannotOpenStopNoReport) {
   ASSERT_EQ(companion({"save"}, state({})).status, 0);
   const auto asOther = [&] {
@@ -360,6 +360,10 @@ TEST_F(LookingHazards, ListsTheUserCannotOpenStopNoReport) {
   TempHome::write(lists() / "unreadable.list", "7:/Nobody,");
   ASSERT_EQ(::chown((lists() / "unreadable.list").c_str(), kOther, kOther), 0);
   fs::permissions(lists() / "unreadable.list", fs::perms::none);
+  // And root's lock, made by the same file manager.
+  fs::remove(lists() / "lock");
+  TempHome::write(lists() / "lock", "");
+  fs::permissions(lists() / "lock", fs::perms::owner_read | fs::perms::owner_write);
   auto second = asOther();
   show(*second, "file:///Music");
   EXPECT_EQ(TempHome::read(looking()), fileJson({"/Demos", "/Music"}));
