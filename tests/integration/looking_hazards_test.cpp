@@ -285,7 +285,7 @@ TEST_F(LookingHazards, OneBadEntryNeverStopsTheOthersReports) {
       {"the lock replaced by a folder",
        [](const fs::path& folder) {
          fs::remove(folder / "lock");
-         TempHome::write(folder / "lock" / "note", "x");
+         TempHome::write(folder / "lock" / "deeper" / "note", "x");
          return nullptr;
        },
        [](const fs::path& folder) {

@@ -169,17 +169,18 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 bool ours(const struct stat& st) { return st.st_uid == ::geteuid(); }
 
 // Removes what lies under `name` in the folder `dir` without following a
-// link: a file of any kind, or a folder with the files in it.  What cannot
-// be removed (a folder in the folder, another user's folder that refuses)
-// stays.
-void removeEntry(int dir, const char* name) {
-  if (::unlinkat(dir, name, 0) == 0 || errno != EISDIR) return;
+// link: a file of any kind, or a folder with what it holds, a few levels
+// deep.  Each level is opened from the one above it, never by a path, so a
+// link swapped in meanwhile leads nowhere.  What cannot be removed (another
+// user's folder that refuses) stays.
+void removeEntry(int dir, const char* name, int depth = 0) {
+  if (::unlinkat(dir, name, 0) == 0 || errno != EISDIR || depth > 8) return;
   const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     if (DIR* inside = ::fdopendir(fd)) {
       while (const dirent* entry = ::readdir(inside)) {
         const std::string_view child = entry->d_name;
-        if (child != "." && child != "..") ::unlinkat(fd, entry->d_name, 0);
+        if (child != "." && child != "..") removeEntry(fd, entry->d_name, depth + 1);
       }
       ::closedir(inside);
     } else {
