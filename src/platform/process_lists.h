@@ -56,9 +56,10 @@ class ProcessLists {
   virtual ~ProcessLists() = default;
 
   /// A new, empty list of the caller's in `folder`.  Each turn makes the
-  /// folder (mode 0700, its parent must exist) when missing, and one that is
-  /// not the user's own or that others may write is not used as it is: it
-  /// is made private, or set aside for a new one when another user owns it.
+  /// folder (mode 0700, its parent must exist and be the user's own) when
+  /// missing, and one that is not the user's own or that others may write is
+  /// not used as it is: it is made private, or set aside for a new one when
+  /// another user owns it.
   /// Nothing when the platform has no such lists.  Several lists of one
   /// process are separate keepers, each alive as long as its object.
   virtual std::unique_ptr<ProcessList> join(const std::string& folder) = 0;

@@ -100,7 +100,7 @@ TEST_F(ProcessLists, ATurnSeesTheListsOfEveryLiveKeeperAndOnlyThose) {
   EXPECT_EQ(publish(*b, {"/y", "/z"}), (Entries{"/x", "/y", "/y", "/z"}));
   EXPECT_EQ(publish(*c, {odd, ""}), (Entries{"", "/x", "/y", "/y", "/z", odd}));
   EXPECT_EQ(publish(*a, {}), (Entries{"", "/y", "/z", odd}));  // replaced, not added to
-  EXPECT_EQ(publish(*b, {"/y"}), (Entries{"", "/y", odd}));     // and seen so by the others
+  EXPECT_EQ(publish(*b, {"/y"}), (Entries{"", "/y", odd}));    // and seen so by the others
   EXPECT_EQ(lists().size(), 3u);
   b.reset();
   EXPECT_EQ(lists().size(), 2u);
@@ -141,7 +141,6 @@ TEST_F(ProcessLists, WhatStandsInTheFoldersPlaceIsNotUsedAsItIs) {
   const struct {
     const char* what;
     std::function<void()> plant;
-    bool parentOfAnother;
     Turn turn;
   } cases[] = {
       {"a link to a folder elsewhere",
@@ -149,27 +148,33 @@ TEST_F(ProcessLists, WhatStandsInTheFoldersPlaceIsNotUsedAsItIs) {
          fs::create_directories(elsewhere);
          fs::create_symlink(elsewhere, folder);
        },
-       false, Turn::done},
-      {"a file", [&] { TempHome::write(folder, "x"); }, false, Turn::done},
+       Turn::done},
+      {"a file", [&] { TempHome::write(folder, "x"); }, Turn::done},
       {"another user's folder with a list",
        [&] {
          TempHome::write(folder / "theirs.list", "7:/Theirs,");
          ASSERT_EQ(::chown(folder.c_str(), kOther, kOther), 0);
        },
-       false, Turn::done},
+       Turn::done},
       {"a folder of the user's that anyone may write",
        [&] {
          fs::create_directories(folder);
          fs::permissions(folder, fs::perms::all);
        },
-       false, Turn::done},
+       Turn::done},
       {"another user's folder in another user's container",
        [&] {
          fs::create_directories(folder);
          ASSERT_EQ(::chown(folder.c_str(), kOther, kOther), 0);
          ASSERT_EQ(::chown(home.path().c_str(), kOther, kOther), 0);
        },
-       true, Turn::failed},
+       Turn::failed},
+      {"a folder of the user's in another user's container",
+       [&] {
+         fs::create_directories(folder);
+         ASSERT_EQ(::chown(home.path().c_str(), kOther, kOther), 0);
+       },
+       Turn::failed},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.what);
@@ -189,7 +194,8 @@ TEST_F(ProcessLists, WhatStandsInTheFoldersPlaceIsNotUsedAsItIs) {
       EXPECT_EQ(lists().size(), 1u);
     } else {
       EXPECT_EQ(st.st_ino, before.st_ino);
-      EXPECT_EQ(st.st_uid, kOther);
+      EXPECT_EQ(st.st_uid, before.st_uid);
+      EXPECT_TRUE(lists().empty());
     }
     // Nothing set aside is left, and nothing was written through the link.
     std::vector<std::string> others;

@@ -190,54 +190,57 @@ void removeEntry(int dir, const char* name, int depth = 0) {
   ::unlinkat(dir, name, AT_REMOVEDIR);
 }
 
-// Sets aside what stands at `path` in place of a folder of this user's (a
-// link, a file, another user's folder), when it is still `found`, and
-// removes it as far as this user may.  Only inside a container of this
-// user's: in another user's (a file manager run as root with the user's
-// home) nothing is moved, and the folder is not used.
-bool setAside(const std::string& path, const struct stat& found) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return false;
-  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-  const Descriptor container(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Sets aside what stands under `name` in the container in place of a
+// folder of this user's (a link, a file, another user's folder), when it is
+// still `found`, and removes it as far as this user may.
+bool setAside(int container, const std::string& name, const struct stat& found) {
   struct stat st {};
-  if (container.get() < 0 || ::fstat(container.get(), &st) != 0 || !ours(st)) return false;
-  const std::string name = path.substr(slash + 1);
   // Checked again just before it moves: another keeper may have put a
   // folder of the user's there meanwhile.
-  if (::fstatat(container.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !sameFile(st, found)) {
+  if (::fstatat(container, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(st, found)) {
     return true;
   }
   const std::string aside = "." + name + "-" + newUuid();
-  if (::renameat(container.get(), name.c_str(), container.get(), aside.c_str()) != 0) return false;
-  removeEntry(container.get(), aside.c_str());
+  if (::renameat(container, name.c_str(), container, aside.c_str()) != 0) return false;
+  removeEntry(container, aside.c_str());
   return true;
 }
 
 // The folder at `path` now, as a folder of this user's that no one else may
-// write: made when missing (only inside a parent that exists: the container
-// is not ours to make), made private when others may write it, set aside
-// for a new one when it is not a folder or not the user's.
+// write: made when missing, made private when others may write it, set
+// aside for a new one when it is not a folder or not the user's.  Only in a
+// container that exists (it is not ours to make) and is the user's own: in
+// another user's (a file manager run as root with the user's home) nothing
+// is made, moved or used.
 Descriptor openFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return Descriptor();
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = path.substr(slash + 1);
+  const Descriptor container(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (container.get() < 0 || ::fstat(container.get(), &st) != 0 || !ours(st)) return Descriptor();
   for (int attempt = 0; attempt < 3; ++attempt) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
+    Descriptor fd(
+        ::openat(container.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
       if (errno == ENOENT) {
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return Descriptor();
+        if (::mkdirat(container.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+          return Descriptor();
+        }
         continue;
       }
       // A link, or something else in the folder's place.
-      if ((errno != ELOOP && errno != ENOTDIR) || ::lstat(path.c_str(), &st) != 0 ||
-          !setAside(path, st)) {
+      if ((errno != ELOOP && errno != ENOTDIR) ||
+          ::fstatat(container.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !setAside(container.get(), name, st)) {
         return Descriptor();
       }
       continue;
     }
     if (::fstat(fd.get(), &st) != 0) return Descriptor();
     if (!ours(st)) {
-      if (!setAside(path, st)) return Descriptor();
+      if (!setAside(container.get(), name, st)) return Descriptor();
       continue;
     }
     if ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0) return Descriptor();
