@@ -48,6 +48,11 @@ class FailingFileSystem final : public FileSystem {
     if (failWrite && why) *why = "failed on purpose";
     return !failWrite && real().writeAtomically(path, bytes, why);
   }
+  bool replaceUnderLock(const std::string& path, std::string_view temporary,
+                        std::string_view bytes) override {
+    ++writes;
+    return !failWrite && real().replaceUnderLock(path, temporary, bytes);
+  }
   bool remove(const std::string& path) override { return !failRemove && real().remove(path); }
   std::string homeDirectory() override { return real().homeDirectory(); }
   std::string currentDirectory() override { return real().currentDirectory(); }

@@ -3,7 +3,9 @@
 // file manager alike.
 #include <glib.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -42,6 +44,17 @@ class ThreadBackground final : public Background {
       ++unfinished_;
     }
     g_idle_add_full(G_PRIORITY_DEFAULT, &ThreadBackground::onIdle, this, nullptr);
+  }
+
+  void after(std::chrono::milliseconds delay, std::function<void()> step) override {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<std::int64_t>(delay.count(), 0)),
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(step)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
   void finish() override {
