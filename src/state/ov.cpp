@@ -51,8 +51,9 @@ std::string looking() { return appendingComponent(home(), "looking.json"); }
 
 std::string lookingLists() { return appendingComponent(home(), "looking.d"); }
 
-bool isAudio(const platform::FileUrl& url) {
-  const std::string_view extension = url.pathExtensionView();
+bool isAudio(const platform::FileUrl& url) { return isAudioExtension(url.pathExtensionView()); }
+
+bool isAudioExtension(std::string_view extension) {
   // The audio extensions are short and ASCII: a longer one, or one with
   // letters beyond ASCII whose lower case might be ASCII, takes the long way.
   char lowered[8];

@@ -1,7 +1,12 @@
 // Base names of file names and the songs that match them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "menu/song_matching.h"
+#include "platform/text.h"
+#include "state/ov.h"
 
 namespace ov {
 namespace {
@@ -68,6 +73,57 @@ TEST(SongBase, NamesLongerThanAnyFileSystemAllowsHaveNone) {
   EXPECT_EQ(OV::base(longest), std::string(1020, 'a'));
   EXPECT_EQ(OV::base(longest + " "), "");
   EXPECT_EQ(OV::base(std::string(100'000, '-') + "1"), "");
+}
+
+// The steps of a base name as they are written, each decoration searched by
+// the regular expression engine: what the reading of ASCII names without it
+// must give.
+std::string engineBase(std::string name) {
+  static const platform::text::Regex patterns[] = {
+      *platform::text::Regex::compile(R"(\s*\(\d+\)\z)"),
+      *platform::text::Regex::compile(R"([\s\-]*\bv\s?\d+([.,]\d+)*\z)"),
+      *platform::text::Regex::compile(R"([\s\-]*\b\d{1,2}[.\-/]\d{1,2}([.\-/]\d{2,4})?\z)"),
+  };
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) {
+    const std::string extension = platform::text::lower(name.substr(dot + 1));
+    if (OV::audio().count(extension)) name.resize(dot);
+  }
+  name = platform::text::lower(name);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (const auto& pattern : patterns) {
+      const auto match = pattern.find(name);
+      if (match && match->end > match->begin && match->begin > 0) {
+        name.erase(match->begin, match->end - match->begin);
+        removed = true;
+      }
+    }
+    const auto first = name.find_first_not_of(" -");
+    name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(" -") + 1 - first);
+  }
+  std::string out;
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = std::min(name.find(' ', at), name.size());
+    if (end > at) out += (out.empty() ? "" : " ") + name.substr(at, end - at);
+    at = end + 1;
+  }
+  return out;
+}
+
+TEST(SongBase, AsciiNamesAsTheEngineGivesThem) {
+  std::mt19937 random(2025);
+  const std::string pieces[] = {" ",  "-",  "_",  "v",   "V", "(",  ")", "1",   "23", ".",
+                                ",",  "/",  "a", "Song", "\t", ".wav", ".MP3", ".txt", "2024"};
+  for (int i = 0; i < 30000; ++i) {
+    std::string name;
+    const int count = std::uniform_int_distribution<int>(1, 9)(random);
+    for (int p = 0; p < count; ++p) {
+      name += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    ASSERT_EQ(OV::base(name), engineBase(name)) << "'" << name << "'";
+  }
 }
 
 // Both forms of matching, over a list and over a state's songs, give the
