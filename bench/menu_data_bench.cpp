@@ -1,8 +1,8 @@
 // The menus' data of a freshly loaded state (folder tree, songs by base
 // name, busy files, the upload submenu), built as the worker builds it after
-// each load, beside the floor of reading the same file at all ("walk_ms").
-// Each iteration loads the state anew outside the timing, since the data is
-// built once per state.
+// each save of the companion app, beside the floor of reading the same file
+// at all ("walk_ms").  Each iteration puts the next save's file in place and
+// loads it outside the timing, since the data is built once per state.
 #include <benchmark/benchmark.h>
 
 #include "floors/json_walk.h"
@@ -19,14 +19,19 @@ namespace {
 
 using benchmark::Counter;
 
+constexpr std::uint32_t kVariants = 2;
+
 struct MenuDataHome {
   explicit MenuDataHome(const std::string& shape) : account(*synth::Shape::named(shape)) {
     home.use();
-    home.keep(0, stateText(account, 0));
+    for (std::uint32_t variant = 0; variant < kVariants; ++variant) {
+      home.keep(variant, stateText(account, variant));
+    }
     home.install(0);
   }
   BenchHome home;
   synth::Account account;
+  std::uint32_t current = 0;
 };
 
 void BM_MenuData(benchmark::State& run, const char* shape) {
@@ -36,6 +41,8 @@ void BM_MenuData(benchmark::State& run, const char* shape) {
   const int target = 0;
   double walking = 0;
   for (auto _ : run) {
+    f.current = (f.current + 1) % kVariants;
+    f.home.install(f.current);
     auto state = SharedState::load();
     if (state->songs.empty()) {
       run.SkipWithError("the state did not load");

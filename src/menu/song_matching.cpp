@@ -5,8 +5,9 @@
 #include <array>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 
-#include "menu/ascii_decorations.h"
+#include "menu/decoration_reading.h"
 #include "platform/no_destructor.h"
 #include "platform/text.h"
 #include "state/ov.h"
@@ -63,84 +64,16 @@ const std::array<Decorating, 3>& decorations() {
   return *patterns;
 }
 
-void trim(std::string& text) {
-  const std::size_t first = text.find_first_not_of(" -");
-  if (first == std::string::npos) {
-    text.clear();
-    return;
-  }
-  text.erase(text.find_last_not_of(" -") + 1);
-  text.erase(0, first);
-}
-
-std::string joinedWords(std::string_view text) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > pos) {
-      if (!out.empty()) out += ' ';
-      out.append(text.substr(pos, end - pos));
-    }
-    pos = end + 1;
-  }
-  return out;
-}
-
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 bool trimmed(char c) { return c == ' ' || c == '-'; }
-
-// The base name of a name of ASCII characters, its audio extension gone:
-// the same steps as the engine's, on one buffer, where every decoration is
-// read back from the end.  A decoration always ends at the end of the text,
-// so removing one shortens the text from there.
-std::string asciiBase(std::string_view name) {
-  std::string text(name);
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c == '_') c = ' ';
-  }
-  std::size_t begin = 0, end = text.size();
-  for (bool removed = true; removed;) {
-    removed = false;
-    for (const Decoration which : {Decoration::number, Decoration::version, Decoration::date}) {
-      const std::string_view current(text.data() + begin, end - begin);
-      const auto match = findAsciiDecoration(which, current);
-      if (match && match->end > match->begin && match->begin > 0) {
-        end = begin + match->begin;
-        removed = true;
-      }
-    }
-    while (begin < end && trimmed(text[begin])) ++begin;
-    while (end > begin && trimmed(text[end - 1])) --end;
-  }
-  // The words, one space between each two.
-  std::size_t out = 0;
-  bool gap = false;
-  for (std::size_t i = begin; i < end; ++i) {
-    if (text[i] == ' ') {
-      gap = true;
-      continue;
-    }
-    if (gap && out > 0) text[out++] = ' ';
-    gap = false;
-    text[out++] = text[i];
-  }
-  text.resize(out);
-  return text;
-}
 
 // The form in which base names are compared: canonically composed.  The
 // base of an ASCII name is ASCII, which composes as it stands.
 std::string key(std::string_view name) {
   std::string text = base(name);
-  if (isAscii(text)) return text;
-  return platform::text::nfc(text);
+  std::string composed;
+  if (platform::text::nfc(text, composed).data() == text.data()) return text;
+  return composed;
 }
 
 // Largest `at` first; a stable sort keeps the given order among equals.
@@ -150,52 +83,110 @@ void byLatest(Items& items, At at) {
                    [&](const auto& x, const auto& y) { return at(x) > at(y); });
 }
 
+// The base names of the names seen by the last states, kept for the next:
+// a save of the companion app changes few songs, so the names of a new
+// state are nearly all known, and each costs one look-up instead of its
+// base name.  Its texts are copies of its own, in chunks that never move.
+// Used under its lock only while songs are grouped, on whichever thread.
+class KnownBases {
+ public:
+  // The number of the base name of `name` (its key), or none when that is
+  // empty; the key is worked out the first time a name comes.
+  std::uint32_t of(std::string_view name, std::uint64_t hash) {
+    bool added = false;
+    const std::uint32_t id = names_.intern(name, hash, added);
+    if (added) {
+      names_.rebase(id, texts_.copy(name));
+      const std::string k = key(name);
+      std::uint32_t base = TextTable::none;
+      if (!k.empty()) {
+        bool fresh = false;
+        const std::uint64_t keyHash = textHash(k);
+        base = bases_.find(k, keyHash);
+        if (base == TextTable::none) base = bases_.intern(texts_.copy(k), keyHash, fresh);
+      }
+      baseOf_.push_back(base);
+    }
+    return baseOf_[id];
+  }
+
+  std::size_t bases() const { return bases_.size(); }
+  std::string_view base(std::uint32_t id) const { return bases_[id]; }
+  std::uint64_t baseHash(std::uint32_t id) const { return bases_.hash(id); }
+
+  // Forgets every name once they are many more than a state holds, so that
+  // names long gone do not pile up.
+  void keepAbout(std::size_t count) {
+    if (names_.size() > 2 * count + 1024) *this = KnownBases();
+  }
+
+  static KnownBases& shared(std::unique_lock<std::mutex>& lock) {
+    static platform::NoDestructor<std::mutex> mutex;
+    static platform::NoDestructor<KnownBases> known;
+    lock = std::unique_lock(*mutex);
+    return *known;
+  }
+
+ private:
+  TextTable names_;
+  std::vector<std::uint32_t> baseOf_;  // by name
+  TextTable bases_;
+  TextPool texts_;
+};
+
 // The state's songs grouped by base name, each group already in the order
-// a match gives: largest `at` first, the songs' order among equals.  Names
-// repeat a great deal across an account, so each distinct name is worked
-// out once.  The groups lie one after the other in one array.
+// a match gives: largest `at` first, the songs' order among equals.  The
+// groups lie one after the other in one array.
 struct SongBases {
   explicit SongBases(const SharedState& state) : bases(state.songs.size() / 2) {
     const auto& songs = state.songs;
-    TextTable names(songs.size());
-    std::vector<std::uint32_t> baseOfName;  // by name, none when empty
-    std::vector<std::uint32_t> baseOfSong(songs.size());
+    std::vector<std::uint32_t> baseOfSong(songs.size(), TextTable::none);
+    std::unique_lock<std::mutex> lock;
+    KnownBases& known = KnownBases::shared(lock);
+    known.keepAbout(songs.size());
+    // The known base names this state uses, numbered anew in the order they
+    // first come.
+    std::vector<std::uint32_t> local;
     for (std::size_t i = 0; i < songs.size(); ++i) {
-      bool added = false;
-      const std::uint32_t name = names.intern(songs[i].name, added);
-      if (added) {
-        std::string k = key(songs[i].name);
-        std::uint32_t id = TextTable::none;
-        if (!k.empty()) {
-          // The table views the copy kept, which never moves.
-          const std::uint64_t hash = textHash(k);
-          id = bases.find(k, hash);
-          if (id == TextTable::none) {
-            kept.push_back(std::move(k));
-            bool fresh = false;
-            id = bases.intern(kept.back(), hash, fresh);
-          }
-        }
-        baseOfName.push_back(id);
+      const std::string_view name = songs[i].name;
+      const std::uint32_t id = known.of(name, textHash(name));
+      if (id == TextTable::none) continue;
+      if (id >= local.size()) local.resize(known.bases(), TextTable::none);
+      if (local[id] == TextTable::none) {
+        bool added = false;
+        local[id] = bases.intern(keys.copy(known.base(id)), known.baseHash(id), added);
       }
-      baseOfSong[i] = baseOfName[name];
+      baseOfSong[i] = local[id];
     }
+    lock.unlock();
+    const std::size_t count = bases.size();
     // Each group's place, then its songs in their order, then by `at`.
-    starts.assign(kept.size() + 1, 0);
+    starts.assign(count + 1, 0);
     for (const std::uint32_t id : baseOfSong) {
       if (id != TextTable::none) ++starts[id + 1];
     }
-    for (std::size_t g = 0; g < kept.size(); ++g) starts[g + 1] += starts[g];
+    for (std::size_t g = 0; g < count; ++g) starts[g + 1] += starts[g];
     order.resize(starts.back());
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
     for (std::size_t i = 0; i < songs.size(); ++i) {
       if (baseOfSong[i] != TextTable::none) order[next[baseOfSong[i]]++] = i;
     }
-    for (std::size_t g = 0; g < kept.size(); ++g) {
-      if (starts[g + 1] - starts[g] < 2) continue;
-      const auto first = order.begin() + static_cast<std::ptrdiff_t>(starts[g]);
-      std::stable_sort(first, order.begin() + static_cast<std::ptrdiff_t>(starts[g + 1]),
-                       [&](std::size_t x, std::size_t y) { return songs[x].at > songs[y].at; });
+    // Most groups hold one song or a few: those are sorted in place, by
+    // insertion, which keeps equals in their order as a stable sort does.
+    const auto later = [&](std::size_t x, std::size_t y) { return songs[x].at > songs[y].at; };
+    for (std::size_t g = 0; g < count; ++g) {
+      const std::size_t first = starts[g], last = starts[g + 1];
+      if (last - first > 16) {
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+                         order.begin() + static_cast<std::ptrdiff_t>(last), later);
+        continue;
+      }
+      for (std::size_t i = first + 1; i < last; ++i) {
+        const std::size_t song = order[i];
+        std::size_t j = i;
+        for (; j > first && later(song, order[j - 1]); --j) order[j] = order[j - 1];
+        order[j] = song;
+      }
     }
   }
 
@@ -206,7 +197,7 @@ struct SongBases {
             order.begin() + static_cast<std::ptrdiff_t>(starts[id + 1])};
   }
 
-  std::deque<std::string> kept;  // the base names, by number
+  TextPool keys;  // the base names' bytes
   TextTable bases;
   std::vector<std::size_t> starts;  // by base name, its group's first place in `order`
   std::vector<std::size_t> order;
@@ -222,28 +213,47 @@ std::string base(std::string_view name) {
   if (dot != std::string_view::npos && isAudioExtension(name.substr(dot + 1))) {
     name = name.substr(0, dot);
   }
-  if (isAscii(name)) return asciiBase(name);
   std::string text = platform::text::lower(name);
   std::replace(text.begin(), text.end(), '_', ' ');
 
-  // Every removal shortens the text, so the passes end.  Lower case may
-  // have made the text ASCII, which is then read without the engine.
-  const bool ascii = isAscii(text);
+  // The text is [begin, end) of `text`.  A decoration always ends at the
+  // end, so removing one moves the end back; trimming moves both.  Every
+  // removal shortens the text, so the passes end.
+  std::size_t begin = 0, end = text.size();
   for (bool removed = true; removed;) {
     removed = false;
     for (const Decorating& decoration : decorations()) {
-      if (!decoration.mayMatch(text)) continue;
-      const auto match = ascii ? findAsciiDecoration(decoration.which, text)
-                               : decoration.pattern.find(text);
+      const std::string_view current(text.data() + begin, end - begin);
+      // Read back from the end where that end is ASCII; the engine, whose
+      // every search costs far more, only for the rest.
+      auto match = readDecoration(decoration.which, current);
+      if (!match) {
+        match.emplace(decoration.mayMatch(current) ? decoration.pattern.find(current)
+                                                   : std::nullopt);
+      }
       // A match at the first character is the whole name: it stays.
-      if (match && match->end > match->begin && match->begin > 0) {
-        text.erase(match->begin, match->end - match->begin);
+      if (*match && (*match)->end > (*match)->begin && (*match)->begin > 0) {
+        end = begin + (*match)->begin;
         removed = true;
       }
     }
-    trim(text);
+    while (begin < end && trimmed(text[begin])) ++begin;
+    while (end > begin && trimmed(text[end - 1])) --end;
   }
-  return joinedWords(text);
+  // The words, with one space between each two.
+  std::size_t out = 0;
+  bool gap = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (text[i] == ' ') {
+      gap = true;
+      continue;
+    }
+    if (gap && out > 0) text[out++] = ' ';
+    gap = false;
+    text[out++] = text[i];
+  }
+  text.resize(out);
+  return text;
 }
 
 std::vector<Song> matches(std::string_view name, const std::vector<Song>& songs) {

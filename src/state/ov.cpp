@@ -76,6 +76,25 @@ bool isAudioExtension(std::string_view extension) {
 }
 
 bool inInbox(std::string_view path) {
+  // Nearly every path begins with ten ASCII characters.  Then the first
+  // nine, lower-cased, decide, unless they are the inbox's and a character
+  // beyond ASCII follows that may attach to the tenth: none of theirs can
+  // compose with what comes after them.
+  constexpr std::string_view kInbox = "/incoming";
+  if (path.size() >= kInbox.size() + 1) {
+    bool ascii = true, same = true;
+    for (std::size_t i = 0; i <= kInbox.size(); ++i) {
+      const char c = path[i];
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      if (i < kInbox.size()) same = same && (c >= 'A' && c <= 'Z' ? c + 32 : c) == kInbox[i];
+    }
+    if (ascii && !same) return false;
+    if (ascii && path[kInbox.size()] != '/') return false;
+    if (ascii && (path.size() == kInbox.size() + 1 ||
+                  static_cast<unsigned char>(path[kInbox.size() + 1]) < 0x80)) {
+      return true;
+    }
+  }
   const std::string lowered = platform::text::lower(path);
   return platform::text::equivalent(lowered, "/incoming") ||
          platform::text::hasPrefix(lowered, "/incoming/");

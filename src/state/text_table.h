@@ -54,8 +54,12 @@ class TextTable {
     }
   }
 
+  /// Views `text` for number `id` from now on: the same text, elsewhere.
+  void rebase(std::uint32_t id, std::string_view text) { texts_[id] = text; }
+
   std::size_t size() const { return texts_.size(); }
   std::string_view operator[](std::uint32_t id) const { return texts_[id]; }
+  std::uint64_t hash(std::uint32_t id) const { return hashes_[id]; }
 
  private:
   struct Slot {
@@ -84,6 +88,25 @@ class TextTable {
   std::size_t mask_ = 0;
   std::vector<std::string_view> texts_;
   std::vector<std::uint64_t> hashes_;
+};
+
+/// Copies of texts, in chunks that never move once made: a text copied in
+/// stays where it was put for the pool's life.
+class TextPool {
+ public:
+  std::string_view copy(std::string_view text) {
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < text.size()) {
+      chunks_.emplace_back().reserve(text.size() > kChunk ? text.size() : kChunk);
+    }
+    auto& chunk = chunks_.back();
+    const std::size_t at = chunk.size();
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    return {chunk.data() + at, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t kChunk = std::size_t{64} << 10;
+  std::vector<std::vector<char>> chunks_;  // a chunk's bytes stay put as the list grows
 };
 
 }  // namespace ov

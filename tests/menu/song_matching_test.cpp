@@ -182,5 +182,30 @@ TEST(SongMatches, BaseNamesCompareUnderCanonicalEquivalence) {
   EXPECT_EQ(matched("CAF\u00c9.mp3", songs), (std::vector<std::string>{"/1", "/2"}));
 }
 
+// Base names worked out for one state serve the next: states one after the
+// other, each with names of the last and new ones (a group of many among
+// them), and enough new names that what is kept is forgotten on the way,
+// match as a list of their songs does.
+TEST(SongMatches, StatesOneAfterTheOther) {
+  std::mt19937 random(7);
+  const char* stems[] = {"Take", "take", "Rain", "Caf\u00e9", "Cafe\u0301", "Mix"};
+  const char* ends[] = {"", " (2)", " v3", " - 1.2", "_", " 12.05.24"};
+  for (int round = 0; round < 6; ++round) {
+    std::vector<Song> songs;
+    const int count = round == 3 ? 6000 : 300;  // round 3: more than the others keep
+    for (int i = 0; i < count; ++i) {
+      std::string name = stems[random() % std::size(stems)];
+      if (random() % 3 == 0) name += " " + std::to_string(random() % (round == 3 ? 5000 : 40));
+      name += ends[random() % std::size(ends)];
+      name += random() % 2 ? ".wav" : ".MP3";
+      songs.push_back(song(("/" + std::to_string(i)).c_str(), name,
+                           static_cast<double>(random() % 5)));
+    }
+    for (const char* name : {"Take.wav", "CAF\u00c9.mp3", "rain 7.aiff", "mix 39 (4).wav"}) {
+      matched(name, songs);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ov

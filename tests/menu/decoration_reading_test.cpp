@@ -1,11 +1,14 @@
-// The decorations read back from the end of ASCII text give exactly what
-// the regular expression engine gives for the same patterns.
+// The decorations read back from the end of a text give exactly what the
+// regular expression engine gives for the same patterns, wherever they
+// give an answer at all; they give none only where a character beyond
+// ASCII is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
-#include "menu/ascii_decorations.h"
+#include "menu/decoration_reading.h"
 #include "platform/text.h"
 
 namespace ov::OV {
@@ -30,7 +33,14 @@ const std::vector<Engine>& engines() {
 
 void expectSame(const std::string& text) {
   for (const Engine& engine : engines()) {
-    const auto ours = findAsciiDecoration(engine.which, text);
+    const auto read = readDecoration(engine.which, text);
+    if (!read) {
+      ASSERT_FALSE(std::all_of(text.begin(), text.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+          << "no answer for the ASCII text '" << text << "'";
+      continue;
+    }
+    const auto ours = *read;
     const auto theirs = engine.regex.find(text);
     ASSERT_EQ(ours, theirs) << "decoration " << static_cast<int>(engine.which) << " of '"
                             << text << "' ours " << (ours ? std::to_string(ours->begin) : "-")
@@ -38,7 +48,7 @@ void expectSame(const std::string& text) {
   }
 }
 
-TEST(AsciiDecorations, WorkedCases) {
+TEST(ReadDecoration, WorkedCases) {
   const struct {
     Decoration which;
     const char* text;
@@ -62,21 +72,29 @@ TEST(AsciiDecorations, WorkedCases) {
       {Decoration::date, "a 11.22.3", Range{5, 9}},  // "22.3", after a "." that is no word
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(findAsciiDecoration(c.which, c.text), c.match) << "'" << c.text << "'";
+    EXPECT_EQ(readDecoration(c.which, c.text), std::optional<std::optional<Range>>(c.match))
+        << "'" << c.text << "'";
     expectSame(c.text);
   }
 }
 
-// Every ASCII character in each place that one of the patterns reads: what
-// counts as white space, a digit, a word character.
-TEST(AsciiDecorations, EveryCharacterInEveryPlace) {
+// Every ASCII character, and characters beyond it that are white space, a
+// digit, a letter or a mark there, in each place that one of the patterns
+// reads: what counts as white space, a digit, a word character.
+TEST(ReadDecoration, EveryCharacterInEveryPlace) {
+  std::vector<std::string> characters;
+  for (int c = 0; c < 128; ++c) characters.emplace_back(1, static_cast<char>(c));
+  for (const char* beyond : {"\u00a0", "\u0085", "\u2028", "\u3000", "\u0663", "\u00e9",
+                             "\u0301", "\u212a", "\U0001F3B5", "\xff"}) {
+    characters.emplace_back(beyond);
+  }
   const char* templates[] = {"a#(1)",   "a(#)",    "a #v1",   "a v#1",   "a v1#2", "a#1.2",
                              "a 1#2",   "a 1.2#34", "#v2",     "#1.2",    "a#-v1",  "a-#1/2",
                              "ab#(12)", "a v1.2#",  "a 12.3#", "a#b v1", "#"};
   for (const std::string pattern : templates) {
-    for (int c = 0; c < 128; ++c) {
+    for (const std::string& c : characters) {
       std::string text = pattern;
-      text[text.find('#')] = static_cast<char>(c);
+      text.replace(text.find('#'), 1, c);
       expectSame(text);
     }
   }
@@ -84,7 +102,7 @@ TEST(AsciiDecorations, EveryCharacterInEveryPlace) {
 
 // Every text of up to six characters over the characters the patterns care
 // about, and random longer ones.
-TEST(AsciiDecorations, AllShortTextsAndRandomLongOnes) {
+TEST(ReadDecoration, AllShortTextsAndRandomLongOnes) {
   const std::string alphabet = " -v(1).,/a\t";
   std::string text;
   const auto all = [&](auto& self, std::size_t length) -> void {
@@ -99,10 +117,15 @@ TEST(AsciiDecorations, AllShortTextsAndRandomLongOnes) {
   };
   all(all, 6);
   std::mt19937 random(25);
-  const std::string wide = alphabet + "0123456789_Vx\x0b\x1c";
+  const std::vector<std::string> wide{" ", "-", "v", "(", ")", "1", "2", ".", ",", "/", "a",
+                                      "\t", "_", "V", "x", "\x0b", "\x1c", "\u00a0", "\u0663",
+                                      "\u00e9", "\u0301"};
   for (int i = 0; i < 20000 && !::testing::Test::HasFatalFailure(); ++i) {
-    text.assign(std::uniform_int_distribution<std::size_t>(7, 24)(random), ' ');
-    for (char& c : text) c = wide[std::uniform_int_distribution<std::size_t>(0, wide.size() - 1)(random)];
+    text.clear();
+    const std::size_t length = std::uniform_int_distribution<std::size_t>(7, 24)(random);
+    while (text.size() < length) {
+      text += wide[std::uniform_int_distribution<std::size_t>(0, wide.size() - 1)(random)];
+    }
     expectSame(text);
   }
 }
