@@ -181,16 +181,9 @@ UploadIndex UploadIndex::Builder::finish() {
     }
     x.place(entry);
   }
-  // Then each entry learns whether a lookup of its path confirms it, while
-  // the table is still in the cache, so that the badges of a folder need
-  // not visit the table again.
-  for (std::size_t entry = 0; entry < count; ++entry) {
-    if (entry + kAhead < count) {
-      __builtin_prefetch(&x.slots_[static_cast<std::size_t>(x.entries_[entry + kAhead].slot)]);
-    }
-    Entry& e = x.entries_[entry];
-    if (x.slots_[static_cast<std::size_t>(e.slot)].lastFresh != none) e.flags |= kConfirmed;
-  }
+  // Whether a lookup of an entry's path confirms it is asked of its slot
+  // only for the files of shown folders, a few of all, when badges are
+  // worked out: not here, on the way to the first badge, for every entry.
   // Entries whose stored path is not in standard form take the long way,
   // now that every entry is in: their standardised URL is looked up as a
   // badge request would look it up.
@@ -245,10 +238,11 @@ void UploadIndex::confirmedIn(const std::pmr::vector<Upload>& uploads,
       const Entry& near = entries_[candidates[i + kNear].first];
       __builtin_prefetch(near.flags & kComposed ? uploads[candidates[i + kNear].first].file.data()
                                                 : near.key.data());
+      __builtin_prefetch(&slots_[static_cast<std::size_t>(near.slot)]);
     }
     const auto [entry, w] = candidates[i];
     const Entry& e = entries_[entry];
-    if ((e.flags & (kOdd | kConfirmed)) != kConfirmed) continue;
+    if ((e.flags & kOdd) || slots_[static_cast<std::size_t>(e.slot)].lastFresh == none) continue;
     const std::string_view path = e.flags & kComposed ? uploads[entry].file.view() : e.key;
     const std::string_view folder = wanted[w].key;
     if (path.size() > folder.size() && path.starts_with(folder) &&
