@@ -26,6 +26,43 @@ bool isJson(const std::string& text) {
   return !parser.parse(text).error();
 }
 
+// Whether a number in the text, outside its strings, has more than 19
+// digits before its exponent.  The reader before read those through
+// simdjson 3.0's On-Demand get_double, which gets them wrong (it reads
+// 0.1000000000000000000001 as about 0.000388); the reader now gives the
+// nearest double, as the DOM parser and the standard library do.  For such
+// a text the one before is no reference.
+bool hasLongNumber(const std::string& text) {
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) continue;
+    std::size_t digits = 0;
+    for (; i < text.size(); ++i) {
+      const char d = text[i];
+      if (d >= '0' && d <= '9') ++digits;
+      else if (d != '.' && d != '-') break;
+    }
+    if (digits > 19) return true;
+    // An exponent's digits do not count; the loop above stopped at it.
+    while (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == '+' ||
+                               text[i] == '-' || (text[i] >= '0' && text[i] <= '9'))) {
+      ++i;
+    }
+    --i;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,13 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(ov::fuzz::text(data, size));
   std::string where, before;
   const auto state = ov::decodeState(text, &where);
+  const bool referenced = !hasLongNumber(text);
   const auto earlier = ov::fuzz::reference::decodeState(text, &before);
-  require(state.has_value() == earlier.has_value(), "the reader takes what the one before took");
+  require(!referenced || state.has_value() == earlier.has_value(),
+          "the reader takes what the one before took");
   if (!state) {
-    require(!isJson(text) || where == before, "a rule broken in JSON is named as before");
+    require(!referenced || !isJson(text) || where == before,
+            "a rule broken in JSON is named as before");
     return 0;
   }
-  require(same(*state, *earlier), "the reader reads what the one before read");
+  require(!referenced || same(*state, *earlier), "the reader reads what the one before read");
   const ov::SharedState copy(*state);  // its index is built from the records
   for (const auto& upload : state->uploads) {
     require(state->confirmedAt(upload.file) == nullptr
