@@ -309,6 +309,20 @@ void writeCycle(platform::json::Writer& w, const Cycle& cycle) {
   w.endObject();
 }
 
+// The host is told that the account's shown folders are shown.
+void showFolders(HostSession& host, const synth::Account& account) {
+  for (const auto& folder : account.shownFolders()) {
+    platform::json::Writer w;
+    w.beginObject();
+    w.key("msg");
+    w.string("begin");
+    w.key("url");
+    w.string(platform::FileUrl::fromPath(folder, true).text());
+    w.endObject();
+    host.send(w.text());
+  }
+}
+
 // What a second process on the same state costs beside the first, as a
 // second window of a file manager that runs one process per window would.
 struct Second {
@@ -329,16 +343,7 @@ Second secondProcess(const std::string& program, const std::map<std::string, std
     if (!line) fail("the second host did not start: " + other.errors());
     if (line->text == R"({"event":"ready"})") break;
   }
-  for (const auto& folder : account.shownFolders()) {
-    platform::json::Writer w;
-    w.beginObject();
-    w.key("msg");
-    w.string("begin");
-    w.key("url");
-    w.string(platform::FileUrl::fromPath(folder, true).text());
-    w.endObject();
-    other.send(w.text());
-  }
+  showFolders(other, account);
   if (!other.sync("shown", std::chrono::seconds(60))) fail("the second host did not open them");
   if (!host.sync("before-second", std::chrono::seconds(60))) fail("the host did not answer");
   constexpr std::size_t kSaves = 4;
@@ -400,16 +405,7 @@ int run(const Options& options) {
   }
   const double startup = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   const long startupKiB = peakMemoryKiB(host.pid()).value_or(0);
-  for (const auto& folder : account.shownFolders()) {
-    platform::json::Writer w;
-    w.beginObject();
-    w.key("msg");
-    w.string("begin");
-    w.key("url");
-    w.string(platform::FileUrl::fromPath(folder, true).text());
-    w.endObject();
-    host.send(w.text());
-  }
+  showFolders(host, account);
   if (!host.sync("shown", std::chrono::seconds(60))) fail("the host did not open the folders");
 
   // The first post connects to the bus; that is not the host's time.  The
