@@ -11,14 +11,16 @@
 
 namespace ov {
 
-/// The seed of this process, set before main.
-extern const std::uint64_t textHashSeed;
+/// The seed of this process, the same from its first use to its end.
+std::uint64_t textHashSeed() noexcept;
 
 /// Hashes texts given in pieces: a path as its folder and then its name, so
 /// that the hash of the folder comes on the way.
 class TextHasher {
  public:
-  TextHasher() : state_(textHashSeed) {}
+  TextHasher() : state_(textHashSeed()) {}
+  /// With the seed fetched once before, for a loop over many texts.
+  explicit TextHasher(std::uint64_t seed) : state_(seed) {}
 
   void absorb(std::string_view text) {
     const char* p = text.data();

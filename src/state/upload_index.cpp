@@ -96,7 +96,7 @@ std::string_view UploadIndex::own(std::string_view text) {
 }
 
 UploadIndex::Builder::Builder(std::pmr::memory_resource* memory, std::size_t expected)
-    : index_(new UploadIndex(memory)) {
+    : index_(new UploadIndex(memory)), seed_(textHashSeed()) {
   index_->entries_.reserve(expected);
   index_->folderTags_.reserve(expected);
 }
@@ -137,7 +137,7 @@ void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
   }
   // The hash of the key passes through its folder on the way, which for a
   // path that composes as it stands is the folder of the upload.
-  Hasher hasher;
+  Hasher hasher(seed_);
   const std::size_t split = !composed && folder ? folder : folderLength(key);
   hasher.absorb(key.substr(0, split));
   std::uint64_t ofFolder = 0;

@@ -68,6 +68,7 @@ class UploadIndex {
 
    private:
     std::unique_ptr<UploadIndex> index_;
+    std::uint64_t seed_;  // of the text hash, fetched once for every upload
     std::string scratch_;
     // Uploads whose stored path is not in standard form, with that path.
     std::vector<std::pair<std::int32_t, std::string_view>> odd_;
