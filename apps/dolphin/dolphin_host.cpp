@@ -11,6 +11,7 @@
 #include <KFileItem>
 #include <KFileItemListProperties>
 #include <KOverlayIconPlugin>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -46,6 +47,12 @@ struct Dolphin {
     lateTimer.setSingleShot(true);
     lateTimer.setInterval(0);
     QObject::connect(&lateTimer, &QTimer::timeout, &announceLate);
+    // Dolphin quits by returning from its main loop and calling exit(),
+    // whose handlers tear down the libraries the worker's job is in: the
+    // job ends here first.
+    if (auto* application = QCoreApplication::instance()) {
+      QObject::connect(application, &QCoreApplication::aboutToQuit, [] { host::Extension::quit(); });
+    }
   }
 
   std::vector<QPointer<KOverlayIconPlugin>> plugins;
