@@ -20,6 +20,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QMenu>
 #include <QPluginLoader>
 #include <QPointer>
@@ -434,6 +435,32 @@ TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
   delete shownIn;
   ASSERT_TRUE(runUntil([&] { return kept.isNull(); }));
   EXPECT_TRUE(parent.findChildren<QMenu*>().isEmpty());
+}
+
+// A name that is not UTF-8 reaches Dolphin as text with U+FFFD for each
+// byte Qt could not read.  The ask names the file by its own bytes; when
+// several names of its folder read the same, the menu offers nothing for
+// it rather than name another file.
+TEST_F(DolphinPlugins, AFileWhoseNameIsNotUtf8IsAskedForByItsOwnBytes) {
+  save(state({}));
+  const std::string odd = path("Odd");
+  std::filesystem::create_directories(odd);
+  for (const char* name : {"Bad\xff\xfe.wav", "Twin\xff.wav", "Twin\xfe.wav", "Twin.wav"}) {
+    TempHome::write(odd + "/" + name, "audio");
+  }
+  // The item as Dolphin's listing names it.
+  auto item = [&](const std::string& name) {
+    const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(odd + "/" + name)));
+    return KFileItemListProperties(KFileItemList{KFileItem(url, QString(), S_IFREG)});
+  };
+  const QList<QAction*> bad = actions->actions(item("Bad\xff\xfe.wav"), window);
+  QAction* library = find(bad, {"Upload to orvalune", "Library"});
+  ASSERT_TRUE(library);
+  library->trigger();
+  EXPECT_EQ(sentAsks(), std::vector<std::string>{"orvalune://upload?to=&f=" + odd +
+                                                 "/Bad%FF%FE.wav"});
+  EXPECT_EQ(describe(actions->actions(item("Twin\xff.wav"), window)), "");
+  EXPECT_NE(describe(actions->actions(item("Twin.wav"), window)), "");
 }
 
 // Loading the plugins makes nothing: Dolphin loads them in every process,
