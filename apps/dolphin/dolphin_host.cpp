@@ -25,6 +25,7 @@
 #include "dolphin/dolphin_urls.h"
 #include "dolphin/shown_views.h"
 #include "host/extension.h"
+#include "host/menu_budget.h"
 #include "platform/bundle.h"
 
 namespace ov::dolphin {
@@ -171,7 +172,7 @@ QList<QAction*> actions(const KFileItemListProperties& items, QWidget* parent) {
   for (const KFileItem& item : items.items()) {
     if (auto url = fileUrl(item.url(), item.isDir())) selection->push_back(std::move(*url));
   }
-  return menuActions(extension().menu(0, std::move(selection)), parent,
+  return menuActions(extension().menu(0, std::move(selection), host::kMenuBudget), parent,
                      [](const host::Choice& choice) { extension().choose(choice); });
 }
 

@@ -25,6 +25,8 @@
 #include <QPluginLoader>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
 #include <QWidget>
 
 #include <filesystem>
@@ -407,13 +409,14 @@ TEST_F(DolphinPlugins, AChosenItemSendsItsAskAndAnEarlierMenuOnlyIfItStillMeansT
   EXPECT_TRUE(asks().empty());
 }
 
-// Qt makes a widget per menu: the submenus are made as they open, so a
-// large account's folders cost nothing until the user opens them.  What a
+// Qt makes a widget per menu: the submenus are made as they open, so that
+// a menu costs nothing for the submenus the user leaves closed.  What a
 // menu made goes with the menu Dolphin showed it in.
 TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
-  // 2,000 folders that hold a folder each: a submenu each.
+  // Five folders that hold a folder each: a submenu each, all within the
+  // menu's budget.
   std::string folders;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 5; ++i) {
     const std::string folder = "/Many/F" + std::to_string(i);
     folders += ",\"" + folder + "\",\"" + folder + "/x\"";
   }
@@ -428,13 +431,64 @@ TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
   ASSERT_TRUE(many);
   EXPECT_EQ(menus(), 2 + 2);  // and its submenus "Demos", "Many"
   Q_EMIT many->menu()->aboutToShow();
-  EXPECT_EQ(many->menu()->actions().size(), 2 + 2000);  // "Upload Here", a separator
-  EXPECT_EQ(menus(), 2 + 2 + 2000);
+  EXPECT_EQ(many->menu()->actions().size(), 2 + 5);  // "Upload Here", a separator
+  EXPECT_EQ(menus(), 2 + 2 + 5);
   turn();
   const QPointer<QAction> kept = top.front();
   delete shownIn;
   ASSERT_TRUE(runUntil([&] { return kept.isNull(); }));
   EXPECT_TRUE(parent.findChildren<QMenu*>().isEmpty());
+}
+
+// A submenu beyond the menu's budget is one item that opens a chooser: a
+// tree whose rows are made as they expand, walked from the keyboard, whose
+// choice sends what was chosen.
+TEST_F(DolphinPlugins, ALargeSubmenuIsFoldedIntoAChooserThatSendsWhatWasChosen) {
+  // 2,000 folders that hold a folder each.
+  std::string folders;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string folder = "/Many/F" + std::to_string(i);
+    folders += ",\"" + folder + "\",\"" + folder + "/x\"";
+  }
+  save(state({}, R"(,"/Many")" + folders));
+  QWidget parent;
+  auto* shownIn = new QMenu(&parent);
+  const QList<QAction*> top = menu({"Rain v2.wav"}, &parent);
+  shownIn->addActions(top);
+  // Only the folders' submenu is beyond the budget.
+  EXPECT_EQ(describe(top),
+            "Upload to orvalune (icon) {Library; ---; Demos {Upload Here; ---; 2024}; Many…; ---; "
+            "New Folder…; New Final Folder…}; Upload as New Version of (icon) "
+            "{Rain  ·  Demos; ---; Choose Song…}");
+  QAction* folded = find(top, {"Upload to orvalune", "Many…"});
+  ASSERT_TRUE(folded);
+  ASSERT_FALSE(folded->menu());
+  folded->trigger();
+  QTreeView* tree = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Many")) {
+        tree = widget->findChild<QTreeView*>();
+      }
+    }
+    return tree != nullptr;
+  }));
+  const QPointer<QWidget> open = tree->window();
+  QAbstractItemModel* model = tree->model();
+  ASSERT_EQ(model->rowCount({}), 1 + 2000);
+  EXPECT_EQ(model->index(0, 0, {}).data().toString(), QStringLiteral("Upload Here"));
+  // F1999 found by typing, expanded, and its "Upload Here" chosen.
+  QTest::keyClicks(tree, QStringLiteral("F1999"));
+  ASSERT_EQ(tree->currentIndex().data().toString(), QStringLiteral("F1999"));
+  QTest::keyClick(tree, Qt::Key_Return);
+  ASSERT_TRUE(tree->isExpanded(tree->currentIndex()));
+  QTest::keyClick(tree, Qt::Key_Down);
+  ASSERT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Upload Here"));
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_EQ(sentAsks(), std::vector<std::string>{"orvalune://upload?to=/Many/F1999&f=" + music() +
+                                                 "/Rain%20v2.wav"});
+  ASSERT_TRUE(runUntil([&] { return open.isNull(); }));
+  delete shownIn;
 }
 
 // A name that is not UTF-8 reaches Dolphin as text with U+FFFD for each
