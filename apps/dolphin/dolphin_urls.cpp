@@ -18,7 +18,7 @@ std::optional<std::string> ownName(const std::string& folder, const QString& sho
   for (std::filesystem::directory_iterator entry(folder.empty() ? "/" : folder, failed), end;
        !failed && entry != end; entry.increment(failed)) {
     const std::string& name = entry->path().filename().native();
-    if (QFile::decodeName(QByteArray::fromRawData(name.data(), static_cast<int>(name.size()))) !=
+    if (QFile::decodeName(QByteArray(name.data(), static_cast<int>(name.size()))) !=
         shown) {
       continue;
     }
