@@ -25,15 +25,6 @@ class ThreadBackground final : public Background {
     if (worker_.joinable()) worker_.join();
   }
 
-  /// For exit: the job in hand ends, and no other begins.  The worker is
-  /// not joined; it ends with the process.
-  void stopAtExit() {
-    std::unique_lock lock(mutex_);
-    stopping_ = true;
-    wake_.notify_all();
-    settled_.wait(lock, [this] { return !working_; });
-  }
-
   void start(std::function<void()> work, std::function<void()> done) override {
     {
       std::lock_guard lock(mutex_);
@@ -77,7 +68,6 @@ class ThreadBackground final : public Background {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (stopping_) return;
         work = std::move(jobs_.front().work);
-        working_ = true;
       }
       work();
       // What the work holds goes before the job counts as done: a host that
@@ -87,7 +77,6 @@ class ThreadBackground final : public Background {
         std::lock_guard lock(mutex_);
         ready_.push_back(std::move(jobs_.front().done));
         jobs_.pop_front();
-        working_ = false;
       }
       settled_.notify_all();
       // The main loop runs the ends, one per idle callback: in order, and
@@ -125,7 +114,6 @@ class ThreadBackground final : public Background {
   std::deque<std::function<void()>> ready_;  // work done, `done` not yet run
   std::size_t unfinished_ = 0;               // started and `done` not yet run
   bool stopping_ = false;
-  bool working_ = false;  // the worker has a job's work in hand
   std::thread worker_;
 };
 
@@ -133,17 +121,13 @@ class ThreadBackground final : public Background {
 
 template <>
 Background& platformDefault<Background>() {
-  // Never destroyed, and its worker never joined at exit: the exit handlers
-  // that run before this object's would have torn down the statics of the
-  // libraries a job is in (simdjson's implementations, ICU's normalizers)
-  // while the job still calls into them.  Hosts wait for the worker as
-  // their file manager quits, while everything is whole (`finish`).  For a
-  // program that exits without that, the guard still lets the job in hand
-  // end and starts no other; after a host's wait it returns at once.
+  // Never destroyed, and its worker never joined at exit: by the time a
+  // destructor of this object ran, earlier exit handlers would have torn
+  // down the statics of the libraries a job is in (simdjson's
+  // implementations, ICU's normalizers) while the job still calls into them.  Hosts wait for the worker as
+  // their file manager quits, while everything is whole (`finish`); an
+  // idle worker ends with the process.
   static ThreadBackground* background = new ThreadBackground;
-  static const struct ExitGuard {
-    ~ExitGuard() { background->stopAtExit(); }
-  } guard;
   return *background;
 }
 
