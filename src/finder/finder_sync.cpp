@@ -2,6 +2,8 @@
 // new state off the main thread.
 #include "finder/finder_sync.h"
 
+#include <utility>
+
 #include "finder/badge_set.h"
 #include "menu/menus.h"
 #include "platform/background.h"
@@ -12,8 +14,6 @@
 #include "platform/service.h"
 #include "state/catalogue.h"
 #include "state/ov.h"
-
-#include <utility>
 
 namespace ov {
 
