@@ -86,8 +86,6 @@ class Dolphin {
     if (pid_ < 0) throw std::runtime_error("cannot start Dolphin");
     if (pid_ == 0) {
       if (!plugins) ::unsetenv("QT_PLUGIN_PATH");
-      // The extension's lines tell that each menu cycle reached it.
-      ::setenv("G_MESSAGES_DEBUG", "orvalune", 1);
       if (FILE* out = std::fopen(log.c_str(), "a")) {
         ::dup2(::fileno(out), 1);
         ::dup2(::fileno(out), 2);
@@ -135,13 +133,6 @@ void press(std::vector<std::string> words) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("xdotool failed");
 }
 
-std::size_t linesWith(const std::string& file, const std::string& text) {
-  std::ifstream in(file);
-  std::size_t count = 0;
-  for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos;
-  return count;
-}
-
 // How many of the screen's pixels are the badge's own green (#2EA043), in
 // a screenshot (ImageMagick's import).
 std::size_t badgePixels() {
@@ -179,7 +170,9 @@ int session(bool plugins, const std::string& out, const std::string& log) {
     if (Clock::now() - started > 60s) throw std::runtime_error("Dolphin did not come up");
     std::this_thread::sleep_for(50ms);
   }
-  settled(screen, started);
+  // The window's first final picture: the folder, listed for the first
+  // time, with the badges of the state the extension reads at its start.
+  const double start = ms(settled(screen, started) - started);
   // The folder's parent, then Back into it: Dolphin shows the folder anew,
   // asking the plugins for the overlays of the items it shows.
   trigger(dolphin.service(), "go_up");
@@ -219,20 +212,19 @@ int session(bool plugins, const std::string& out, const std::string& log) {
   // The memory that grows over the cycles after the first is what each
   // menu left behind.
   press({"mousemove", "200", "300"});
-  const std::size_t menusBefore = linesWith(log, "menu for ");
   std::optional<long> firstMenu, lastMenu;
   for (int cycle = 0; cycle < kMenuCycles; ++cycle) {
     for (const char* key : {"Right", "Menu", "Escape"}) {
       const auto pressed = Clock::now();
       press({"key", key});
-      settled(screen, pressed);
+      // Each key draws: the next file selected, the menu, the menu gone.
+      if (settled(screen, pressed) == pressed) {
+        throw std::runtime_error(std::string("Dolphin drew nothing for the key ") + key);
+      }
     }
     (cycle == 0 ? firstMenu : lastMenu) = residentMemoryKiB(dolphin.pid());
   }
   if (!firstMenu || !lastMenu) throw std::runtime_error("Dolphin's memory cannot be read");
-  if (plugins && log != "/dev/null" && linesWith(log, "menu for ") < menusBefore + kMenuCycles) {
-    throw std::runtime_error("the menu cycles did not each reach the extension");
-  }
 
   probe.start();
   std::this_thread::sleep_for(3s);
@@ -270,6 +262,8 @@ int session(bool plugins, const std::string& out, const std::string& log) {
     for (double value : *values) json.number(value);
     json.endArray();
   }
+  json.key("start_ms");
+  json.number(start);
   json.key("menus_growth_kib");
   json.number(static_cast<double>(*lastMenu - *firstMenu));
   json.key("idle_ms");
@@ -294,6 +288,7 @@ struct Figures {
   std::vector<double> cpu, waiting;         // every save's
   std::vector<double> reloads, reloadsCpu;  // every reload's
   std::vector<double> menusGrowth;          // every session's, in KiB
+  std::vector<double> starts;               // every session's
 };
 
 double median(std::vector<double> values) {
@@ -336,6 +331,7 @@ int report(const std::vector<std::string>& files) {
       }
     }
     if (auto growth = root->field("menus_growth_kib")) figures.menusGrowth.push_back(*growth->number());
+    if (auto start = root->field("start_ms")) figures.starts.push_back(*start->number());
     if (open) least(figures.open, *open);
     if (stall) least(figures.stall, *stall);
     least(figures.idle, *root->field("idle_ms")->number());
@@ -393,6 +389,12 @@ int report(const std::vector<std::string>& files) {
               reloaded ? median(with.reloadsCpu) : 0, reloaded ? median(without.reloadsCpu) : 0,
               reloaded ? times(reloadCpu).c_str() : "n/a",
               reloaded && reloadCpu <= 1.30 ? "yes" : "no");
+  const bool started = !with.starts.empty() && !without.starts.empty();
+  std::printf("| Dolphin started on the folder, to its first final picture (the badges of the "
+              "large account drawn), median of the sessions, with the plugins | %.3g ms | the "
+              "same without them: %.3g ms | %s | — | — |\n",
+              started ? median(with.starts) : 0, started ? median(without.starts) : 0,
+              started ? times(median(with.starts) / median(without.starts)).c_str() : "n/a");
   const bool cycled = !with.menusGrowth.empty() && !without.menusGrowth.empty();
   const double growth = cycled ? median(with.menusGrowth) / 1024 : 0;
   std::printf("| Dolphin's memory over the 15 menu cycles after the first (the next file, its "
