@@ -147,6 +147,17 @@ std::string state(const std::vector<std::string>& uploaded, const std::string& f
          path("Busy.wav") + R"("],"uploads":[)" + uploads(uploaded) + "]}";
 }
 
+// The account folder "/Many" and `count` folders in it that hold a folder
+// each, as more entries of a state's folders.
+std::string manyFolders(int count) {
+  std::string folders = R"(,"/Many")";
+  for (int i = 0; i < count; ++i) {
+    const std::string folder = "/Many/F" + std::to_string(i);
+    folders += ",\"" + folder + "\",\"" + folder + "/x\"";
+  }
+  return folders;
+}
+
 std::string looking() { return TempHome::read(home->container() / "looking.json"); }
 std::string lookingAt(const std::vector<std::string>& folders) {
   std::string out;
@@ -413,14 +424,8 @@ TEST_F(DolphinPlugins, AChosenItemSendsItsAskAndAnEarlierMenuOnlyIfItStillMeansT
 // a menu costs nothing for the submenus the user leaves closed.  What a
 // menu made goes with the menu Dolphin showed it in.
 TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
-  // Five folders that hold a folder each: a submenu each, all within the
-  // menu's budget.
-  std::string folders;
-  for (int i = 0; i < 5; ++i) {
-    const std::string folder = "/Many/F" + std::to_string(i);
-    folders += ",\"" + folder + "\",\"" + folder + "/x\"";
-  }
-  save(state({}, R"(,"/Many")" + folders));
+  // A submenu each, all within the menu's budget.
+  save(state({}, manyFolders(5)));
   QWidget parent;
   auto* shownIn = new QMenu(&parent);
   const QList<QAction*> top = menu({"Rain v2.wav"}, &parent);
@@ -444,13 +449,7 @@ TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
 // tree whose rows are made as they expand, walked from the keyboard, whose
 // choice sends what was chosen.
 TEST_F(DolphinPlugins, ALargeSubmenuIsFoldedIntoAChooserThatSendsWhatWasChosen) {
-  // 2,000 folders that hold a folder each.
-  std::string folders;
-  for (int i = 0; i < 2000; ++i) {
-    const std::string folder = "/Many/F" + std::to_string(i);
-    folders += ",\"" + folder + "\",\"" + folder + "/x\"";
-  }
-  save(state({}, R"(,"/Many")" + folders));
+  save(state({}, manyFolders(2000)));
   QWidget parent;
   auto* shownIn = new QMenu(&parent);
   const QList<QAction*> top = menu({"Rain v2.wav"}, &parent);
