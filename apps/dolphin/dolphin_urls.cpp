@@ -1,8 +1,10 @@
 #include "dolphin/dolphin_urls.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace ov::dolphin {
@@ -10,23 +12,49 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
+// The names of one folder by the text Qt reads them as, each with its bytes,
+// or none when several read the same.  Dolphin asks for the items of one
+// folder after another: the last folder read is kept while its date stays,
+// so that a folder of many such names is read once, not once a name.
+// Main thread only.
+struct FolderNames {
+  std::string folder;
+  std::filesystem::file_time_type date;
+  QHash<QString, std::optional<std::string>> names;
+};
+
+const FolderNames* namesOf(const std::string& folder) {
+  static FolderNames* kept = new FolderNames;
+  std::error_code failed;
+  const auto date = std::filesystem::last_write_time(folder, failed);
+  if (failed) return nullptr;
+  if (kept->folder == folder && kept->date == date) return kept;
+  FolderNames read{folder, date, {}};
+  for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
+       entry.increment(failed)) {
+    const std::string& name = entry->path().filename().native();
+    const QString shown = QFile::decodeName(QByteArray(name.data(), static_cast<int>(name.size())));
+    // Only names that read with U+FFFD are looked for.
+    if (!shown.contains(QChar(kReplacement))) continue;
+    const auto found = read.names.find(shown);
+    if (found == read.names.end()) {
+      read.names.insert(shown, name);
+    } else {
+      found.value().reset();
+    }
+  }
+  if (failed) return nullptr;
+  *kept = std::move(read);
+  return kept;
+}
+
 // The one name in `folder` that Qt reads as `shown`, or nothing: none, or
 // several that read the same.
 std::optional<std::string> ownName(const std::string& folder, const QString& shown) {
-  std::optional<std::string> found;
-  std::error_code failed;
-  for (std::filesystem::directory_iterator entry(folder.empty() ? "/" : folder, failed), end;
-       !failed && entry != end; entry.increment(failed)) {
-    const std::string& name = entry->path().filename().native();
-    if (QFile::decodeName(QByteArray(name.data(), static_cast<int>(name.size()))) !=
-        shown) {
-      continue;
-    }
-    if (found) return std::nullopt;
-    found = name;
-  }
-  if (failed) return std::nullopt;
-  return found;
+  const FolderNames* names = namesOf(folder.empty() ? "/" : folder);
+  if (!names) return std::nullopt;
+  const auto found = names->names.constFind(shown);
+  return found == names->names.constEnd() ? std::nullopt : found.value();
 }
 
 // The path's bytes as the file system has them.  Only names that Qt could

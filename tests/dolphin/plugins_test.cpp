@@ -512,6 +512,13 @@ TEST_F(DolphinPlugins, AFileWhoseNameIsNotUtf8IsAskedForByItsOwnBytes) {
   library->trigger();
   EXPECT_EQ(sentAsks(), std::vector<std::string>{"orvalune://upload?to=&f=" + odd +
                                                  "/Bad%FF%FE.wav"});
+  // Renamed to other bytes that read the same: the folder is read again.
+  std::filesystem::rename(odd + "/Bad\xff\xfe.wav", odd + "/Bad\xfe\xff.wav");
+  library = find(actions->actions(item("Bad\xfe\xff.wav"), window), {"Upload to orvalune", "Library"});
+  ASSERT_TRUE(library);
+  library->trigger();
+  EXPECT_EQ(sentAsks(), std::vector<std::string>{"orvalune://upload?to=&f=" + odd +
+                                                 "/Bad%FE%FF.wav"});
   EXPECT_EQ(describe(actions->actions(item("Twin\xff.wav"), window)), "");
   EXPECT_NE(describe(actions->actions(item("Twin.wav"), window)), "");
 }
