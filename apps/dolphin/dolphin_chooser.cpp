@@ -28,25 +28,26 @@ void openChooser(std::shared_ptr<const platform::Menu> menu, const platform::Men
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view);
-  QObject::connect(view, &QAbstractItemView::activated, window,
-                   [window, view, model, origin, chosen = std::move(chosen)](const QModelIndex& at) {
-                     const platform::MenuItem* item = model->item(at);
-                     if (!item) return;
-                     if (item->submenu) {
-                       view->setExpanded(at, !view->isExpanded(at));
-                       return;
-                     }
-                     if (!item->tag || !item->isEnabled()) return;
-                     const QRect drawn(view->viewport()->mapToGlobal(view->visualRect(at).topLeft()),
-                                       view->visualRect(at).size());
-                     g_debug("chooser: \"%s\" chosen, drawn at %d,%d %dx%d", item->title.c_str(),
-                             drawn.x(), drawn.y(), drawn.width(), drawn.height());
-                     const host::Choice choice{origin, *item->tag, item->title};
-                     // The window goes; the choice is a copy.
-                     const auto send = chosen;
-                     window->close();
-                     send(choice);
-                   });
+  QObject::connect(
+      view, &QAbstractItemView::activated, window,
+      [window, view, model, origin, chosen = std::move(chosen)](const QModelIndex& at) {
+        const platform::MenuItem* item = model->item(at);
+        if (!item) return;
+        if (item->submenu) {
+          view->setExpanded(at, !view->isExpanded(at));
+          return;
+        }
+        if (!item->tag || !item->isEnabled()) return;
+        const QRect drawn(view->viewport()->mapToGlobal(view->visualRect(at).topLeft()),
+                          view->visualRect(at).size());
+        g_debug("chooser: \"%s\" chosen, drawn at %d,%d %dx%d", item->title.c_str(), drawn.x(),
+                drawn.y(), drawn.width(), drawn.height());
+        const host::Choice choice{origin, *item->tag, item->title};
+        // The window goes; the choice is a copy.
+        const auto send = chosen;
+        window->close();
+        send(choice);
+      });
   window->resize(460, 520);
   window->show();
   // The first row under the cursor, so that the arrow keys start there.

@@ -52,7 +52,8 @@ struct Dolphin {
     // whose handlers tear down the libraries the worker's job is in: the
     // job ends here first.
     if (auto* application = QCoreApplication::instance()) {
-      QObject::connect(application, &QCoreApplication::aboutToQuit, [] { host::Extension::quit(); });
+      QObject::connect(application, &QCoreApplication::aboutToQuit,
+                       [] { host::Extension::quit(); });
     }
   }
 

@@ -255,8 +255,8 @@ int session(bool plugins, const std::string& out, const std::string& log) {
   json.beginArray();
   for (double open : opens) json.number(open);
   json.endArray();
-  for (const auto& [key, values] : {std::pair{"reloads_ms", &reloads},
-                                     {"reloads_cpu_ms", &reloadsCpu}}) {
+  for (const auto& [key, values] :
+       {std::pair{"reloads_ms", &reloads}, {"reloads_cpu_ms", &reloadsCpu}}) {
     json.key(key);
     json.beginArray();
     for (double value : *values) json.number(value);
@@ -330,7 +330,8 @@ int report(const std::vector<std::string>& files) {
         });
       }
     }
-    if (auto growth = root->field("menus_growth_kib")) figures.menusGrowth.push_back(*growth->number());
+    if (auto growth = root->field("menus_growth_kib"))
+      figures.menusGrowth.push_back(*growth->number());
     if (auto start = root->field("start_ms")) figures.starts.push_back(*start->number());
     if (open) least(figures.open, *open);
     if (stall) least(figures.stall, *stall);
@@ -378,30 +379,32 @@ int report(const std::vector<std::string>& files) {
     std::snprintf(out, sizeof out, "%.2f×", value);
     return std::string(out);
   };
-  std::printf("| Dolphin lists the folder of %zu audio files anew (Reload), to its final picture "
-              "with the badges, median, with the plugins | %.3g ms | the same without them: %.3g "
-              "ms | %s | ≤ 1.20× | %s |\n",
-              folder().files, reloaded ? median(with.reloads) : 0,
-              reloaded ? median(without.reloads) : 0, reloaded ? times(reload).c_str() : "n/a",
-              reloaded && reload <= 1.20 ? "yes" : "no");
-  std::printf("| … Dolphin's main thread on a CPU meanwhile, median, with the plugins | %.3g ms | "
-              "without them: %.3g ms | %s | ≤ 1.30× | %s |\n",
-              reloaded ? median(with.reloadsCpu) : 0, reloaded ? median(without.reloadsCpu) : 0,
-              reloaded ? times(reloadCpu).c_str() : "n/a",
-              reloaded && reloadCpu <= 1.30 ? "yes" : "no");
+  std::printf(
+      "| Dolphin lists the folder of %zu audio files anew (Reload), to its final picture "
+      "with the badges, median, with the plugins | %.3g ms | the same without them: %.3g "
+      "ms | %s | ≤ 1.20× | %s |\n",
+      folder().files, reloaded ? median(with.reloads) : 0, reloaded ? median(without.reloads) : 0,
+      reloaded ? times(reload).c_str() : "n/a", reloaded && reload <= 1.20 ? "yes" : "no");
+  std::printf(
+      "| … Dolphin's main thread on a CPU meanwhile, median, with the plugins | %.3g ms | "
+      "without them: %.3g ms | %s | ≤ 1.30× | %s |\n",
+      reloaded ? median(with.reloadsCpu) : 0, reloaded ? median(without.reloadsCpu) : 0,
+      reloaded ? times(reloadCpu).c_str() : "n/a", reloaded && reloadCpu <= 1.30 ? "yes" : "no");
   const bool started = !with.starts.empty() && !without.starts.empty();
-  std::printf("| Dolphin started on the folder, to its first final picture (the badges of the "
-              "large account drawn), median of the sessions, with the plugins | %.3g ms | the "
-              "same without them: %.3g ms | %s | — | — |\n",
-              started ? median(with.starts) : 0, started ? median(without.starts) : 0,
-              started ? times(median(with.starts) / median(without.starts)).c_str() : "n/a");
+  std::printf(
+      "| Dolphin started on the folder, to its first final picture (the badges of the "
+      "large account drawn), median of the sessions, with the plugins | %.3g ms | the "
+      "same without them: %.3g ms | %s | — | — |\n",
+      started ? median(with.starts) : 0, started ? median(without.starts) : 0,
+      started ? times(median(with.starts) / median(without.starts)).c_str() : "n/a");
   const bool cycled = !with.menusGrowth.empty() && !without.menusGrowth.empty();
   const double growth = cycled ? median(with.menusGrowth) / 1024 : 0;
-  std::printf("| Dolphin's memory over the 15 menu cycles after the first (the next file, its "
-              "context menu, Escape), the large account, median of the sessions, with the plugins "
-              "| %+.2f MB | without them: %+.2f MB | — | ≤ 2 MB | %s |\n",
-              growth, cycled ? median(without.menusGrowth) / 1024 : 0,
-              cycled && growth <= 2 ? "yes" : "no");
+  std::printf(
+      "| Dolphin's memory over the 15 menu cycles after the first (the next file, its "
+      "context menu, Escape), the large account, median of the sessions, with the plugins "
+      "| %+.2f MB | without them: %+.2f MB | — | ≤ 2 MB | %s |\n",
+      growth, cycled ? median(without.menusGrowth) / 1024 : 0,
+      cycled && growth <= 2 ? "yes" : "no");
   const bool met = known && ratio <= 1.10 && with.stall && *with.stall <= 16 && reloaded &&
                    reload <= 1.20 && reloadCpu <= 1.30 && cycled && growth <= 2;
   return met ? 0 : 1;

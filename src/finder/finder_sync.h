@@ -148,11 +148,11 @@ class FinderSync {
   // Registers the badge image with its label in the state's language.
   void registerBadge(const platform::Image& image);
 
-  bool loading_ = false;    // a load read in the background, or its badges going out
-  bool preparing_ = false;  // the menus' data of the state being built
-  bool due_ = false;        // a change notification came while busy
-  bool draining_ = false;   // running calls that waited for a load
-  bool settling_ = false;   // a call that cannot wait waits for a load
+  bool loading_ = false;     // a load read in the background, or its badges going out
+  bool preparing_ = false;   // the menus' data of the state being built
+  bool due_ = false;         // a change notification came while busy
+  bool draining_ = false;    // running calls that waited for a load
+  bool settling_ = false;    // a call that cannot wait waits for a load
   bool dateLooked_ = false;  // the state file's date was found unchanged this turn
   struct Sending {
     BadgeChange badges;

@@ -503,22 +503,24 @@ TEST_F(DolphinPlugins, AFileWhoseNameIsNotUtf8IsAskedForByItsOwnBytes) {
   }
   // The item as Dolphin's listing names it.
   auto item = [&](const std::string& name) {
-    const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(odd + "/" + name)));
+    const QUrl url =
+        QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(odd + "/" + name)));
     return KFileItemListProperties(KFileItemList{KFileItem(url, QString(), S_IFREG)});
   };
   const QList<QAction*> bad = actions->actions(item("Bad\xff\xfe.wav"), window);
   QAction* library = find(bad, {"Upload to orvalune", "Library"});
   ASSERT_TRUE(library);
   library->trigger();
-  EXPECT_EQ(sentAsks(), std::vector<std::string>{"orvalune://upload?to=&f=" + odd +
-                                                 "/Bad%FF%FE.wav"});
+  EXPECT_EQ(sentAsks(),
+            std::vector<std::string>{"orvalune://upload?to=&f=" + odd + "/Bad%FF%FE.wav"});
   // Renamed to other bytes that read the same: the folder is read again.
   std::filesystem::rename(odd + "/Bad\xff\xfe.wav", odd + "/Bad\xfe\xff.wav");
-  library = find(actions->actions(item("Bad\xfe\xff.wav"), window), {"Upload to orvalune", "Library"});
+  library =
+      find(actions->actions(item("Bad\xfe\xff.wav"), window), {"Upload to orvalune", "Library"});
   ASSERT_TRUE(library);
   library->trigger();
-  EXPECT_EQ(sentAsks(), std::vector<std::string>{"orvalune://upload?to=&f=" + odd +
-                                                 "/Bad%FE%FF.wav"});
+  EXPECT_EQ(sentAsks(),
+            std::vector<std::string>{"orvalune://upload?to=&f=" + odd + "/Bad%FE%FF.wav"});
   EXPECT_EQ(describe(actions->actions(item("Twin\xff.wav"), window)), "");
   EXPECT_NE(describe(actions->actions(item("Twin.wav"), window)), "");
 }
