@@ -32,7 +32,7 @@ const FolderNames* namesOf(const std::string& folder) {
   FolderNames read{folder, date, {}};
   for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
        entry.increment(failed)) {
-    const std::string& name = entry->path().filename().native();
+    const std::string name = entry->path().filename().native();
     const QString shown = QFile::decodeName(QByteArray(name.data(), static_cast<int>(name.size())));
     // Only names that read with U+FFFD are looked for.
     if (!shown.contains(QChar(kReplacement))) continue;
