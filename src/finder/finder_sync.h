@@ -150,8 +150,9 @@ class FinderSync {
   // was busy, once nothing is in flight or waiting; says whether it did.
   bool startDueLoad();
   // Starts a load, and says so, when the state file's date is no longer
-  // the one loaded.
-  bool loadIfStale();
+  // the one loaded; `onceATurn`, not when it was found unchanged earlier in
+  // this turn of the main loop.
+  bool loadIfStale(bool onceATurn = false);
   // For a call that cannot wait: the load in flight, or the one due, runs
   // to its end here, with the calls that waited for it; never more.
   void await(Needs needs);
@@ -162,11 +163,12 @@ class FinderSync {
   // Registers the badge image with its label in the state's language.
   void registerBadge(const platform::Image& image);
 
-  bool loading_ = false;    // a load read in the background, or its badges going out
-  bool preparing_ = false;  // the menus' data of the state being built
-  bool due_ = false;        // a change notification came while busy
-  bool draining_ = false;   // running calls that waited for a load
-  bool settling_ = false;   // a call that cannot wait waits for a load
+  bool loading_ = false;     // a load read in the background, or its badges going out
+  bool preparing_ = false;   // the menus' data of the state being built
+  bool due_ = false;         // a change notification came while busy
+  bool draining_ = false;    // running calls that waited for a load
+  bool settling_ = false;    // a call that cannot wait waits for a load
+  bool dateLooked_ = false;  // the state file's date was found unchanged this turn
   struct Sending {
     BadgeChange badges;
     std::size_t sent = 0;  // calls made: the "on"s first, then the ""s

@@ -141,8 +141,14 @@ class ThreadBackground final : public Background {
 
 template <>
 Background& platformDefault<Background>() {
-  static ThreadBackground background;
-  return background;
+  // Never destroyed, and its worker never joined at exit: by the time a
+  // destructor of this object ran, earlier exit handlers would have torn
+  // down the statics of the libraries a job is in (simdjson's
+  // implementations, ICU's normalizers) while the job still calls into
+  // them.  Hosts wait for the worker as their file manager quits, while
+  // everything is whole (`finish`); an idle worker ends with the process.
+  static ThreadBackground* background = new ThreadBackground;
+  return *background;
 }
 
 }  // namespace ov::platform
