@@ -41,6 +41,7 @@ Extension::Extension(FileManager fileManager)
       }),
       revisits_([this](const platform::FileUrl& url) { controller_.askLater(url); }),
       revisit_(fileManager.keepsItems) {
+  finder_.menusChanged = [] { g_debug("menus: made of the new state"); };
   if (fileManager.watch) watcher_ = fileManager.watch(*this);
 }
 
@@ -119,12 +120,13 @@ BuiltMenu Extension::menu(std::int64_t kind,
 }
 
 void Extension::run(const Choice& choice) {
-  if (choice.origin.number != menus_) {
+  if (choice.origin.number != menus_ || !finder_.targetsCurrent()) {
     // A file manager may build a window's menu when its selection changes,
     // not when the menu opens, and again before an item runs: another
     // selection's menu may have been built since, and the tags are those of
-    // the last menu built.  The chosen item's menu is built again, and the
-    // item counts only if it still means the same.
+    // the last menu built.  A menu built during a load was made of the state
+    // before it.  The chosen item's menu is built again, and the item counts
+    // only if it still means the same.
     g_debug("menu: \"%s\" was chosen in an earlier menu", choice.title.c_str());
     auto menu = build(0, {menus_ + 1, choice.origin.selection});
     const std::string* title = menu ? titleOfTag(*menu, choice.tag) : nullptr;
