@@ -14,6 +14,8 @@
 #            and then "Library" chosen from the keyboard, the emblem moving
 #            after a save, the folder leaving after going up
 #   menus    folders too many for a menu: the chooser of a folded submenu
+#   loading  a menu opened while a large state is read: made at once, of
+#            the state before it
 # Every step waits on its outcome (the module's debug lines, files, screen
 # pixels) until a deadline, never for a fixed time.
 #
