@@ -77,6 +77,16 @@ std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind
   return entries;
 }
 
+std::string withoutMnemonics(std::string_view title) {
+  std::string label;
+  label.reserve(title.size() + 4);
+  for (char c : title) {
+    if (c == '_') label += '_';
+    label += c;
+  }
+  return label;
+}
+
 std::string describe(const platform::Menu& menu) {
   std::string out;
   bool more = false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct MenuEntry {
 /// account's folders go.
 std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind,
                                    const std::unordered_set<const platform::Menu*>& folded = {});
+
+/// The title as the label of a GTK menu item, which reads "_" as the mark
+/// of a keyboard mnemonic ("My_Mix" showed as "MyMix", the same as a folder
+/// "MyMix"): each is doubled, which reads as itself.
+std::string withoutMnemonics(std::string_view title);
 
 /// The menu as one line of text, submenus in braces, for the log.
 std::string describe(const platform::Menu& menu);
