@@ -8,6 +8,9 @@
 namespace ov::host {
 namespace {
 
+// How much of a menu its debug line tells: enough for its first folders.
+constexpr std::size_t kDescribed = 4096;
+
 // The file manager quits: the worker's job in flight ends before the
 // process does.
 void onShutdown(GApplication*, gpointer) {
@@ -110,7 +113,7 @@ BuiltMenu Extension::menu(std::int64_t kind,
     if (built.origin.selection) {
       for (const auto& url : *built.origin.selection) urls += (urls.empty() ? "" : " ") + url.text();
     }
-    g_debug("menu for %s: %s", urls.c_str(), describe(*menu).c_str());
+    g_debug("menu for %s: %s", urls.c_str(), describe(*menu, kDescribed).c_str());
   }
   built.entries = menuEntries(*menu, kind,
                                budget ? foldedSubmenus(*menu, *budget)

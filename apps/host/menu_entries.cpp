@@ -87,13 +87,19 @@ std::string withoutMnemonics(std::string_view title) {
   return label;
 }
 
-std::string describe(const platform::Menu& menu) {
+std::string describe(const platform::Menu& menu, std::size_t limit) {
   std::string out;
-  bool more = false;
+  bool more = false, cut = false;
   walk(menu, [&](const platform::MenuItem* item, const std::vector<std::size_t>& positions) {
+    if (cut) return false;
     if (!item) {
       if (!positions.empty()) out += "}";
       more = true;
+      return false;
+    }
+    if (out.size() > limit) {
+      out += " …";
+      cut = true;
       return false;
     }
     if (more) out += "; ";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +56,11 @@ std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind
 /// "MyMix"): each is doubled, which reads as itself.
 std::string withoutMnemonics(std::string_view title);
 
-/// The menu as one line of text, submenus in braces, for the log.
-std::string describe(const platform::Menu& menu);
+/// The menu as one line of text, submenus in braces, for the log; cut
+/// short with " …" once past `limit` bytes (an account's thousands of
+/// folders made a line of 90 KB at every menu).
+std::string describe(const platform::Menu& menu,
+                     std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 /// The title of the item with this tag, or nothing.
 const std::string* titleOfTag(const platform::Menu& menu, std::int64_t tag);

@@ -24,6 +24,7 @@
 #include "support/bench_folder.h"
 #include "nautilus/nautilus_session.h"
 #include "platform/file_url.h"
+#include "platform/files.h"
 #include "platform/json_writer.h"
 #include "platform/notifications.h"
 #include "platform/service.h"
@@ -146,9 +147,21 @@ struct Save {
   double floor = 0;
 };
 
-// The companion saves: the state file replaced whole, then announced.
+// The companion saves: the state file written anew and put in place at
+// once, then announced.  The bytes are written, as the companion writes
+// them: a file manager may react to the space they take (Caja did, at
+// every save).
 Clock::time_point announce(const std::string& states, std::uint32_t slot) {
-  installStateFile(spare(states, slot), stateFile());
+  static std::map<std::uint32_t, std::string> texts;
+  auto& text = texts[slot];
+  if (text.empty()) {
+    auto read = platform::shared<platform::FileSystem>().read(spare(states, slot).string());
+    if (!read) fail("cannot read the state to save: " + spare(states, slot).string());
+    text = std::move(*read);
+  }
+  if (!platform::shared<platform::FileSystem>().writeAtomically(stateFile().string(), text)) {
+    fail("cannot write " + stateFile().string());
+  }
   const auto at = Clock::now();
   platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
   return at;
