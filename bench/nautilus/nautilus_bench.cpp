@@ -173,7 +173,10 @@ Save save(NautilusSession& session, const std::string& states, std::uint32_t slo
   const std::size_t mark = session.process().mark();
   const double cpu = session.mainThreadMs();
   const auto posted = announce(states, slot);
-  const Settled settled = session.settle(posted, kSettled, mark, true);
+  // Nemo asks again only for the items it draws: the badges a save moves
+  // may all lie out of sight, and then no answer comes.
+  const bool answers = session.fm() != FileManagerKind::nemo;
+  const Settled settled = session.settle(posted, kSettled, mark, answers);
   out.answer = session.probe().longest(posted, settled.at).value_or(0);
   // The reads' own share is left in: it is the same with and without the
   // module.

@@ -129,6 +129,7 @@ void save(const std::string& json) {
   QDBusConnection::sessionBus().send(changed);
 }
 
+
 std::string uploads(const std::vector<std::string>& files) {
   std::string out;
   for (const auto& file : files) {
@@ -263,6 +264,16 @@ class DolphinPlugins : public ::testing::Test {
     return answer.join(',').toStdString();
   }
 
+  // Saves a state and runs the main loop until menus are made of it: a menu
+  // never waits for a load, and is made of the state before it meanwhile.
+  // The menu of no audio file makes the extension if none is made yet.
+  void saveForMenus(const std::string& json) {
+    const std::size_t before = loggedCount("menus: made of the new state");
+    save(json);
+    menu({"notes.txt"});
+    ASSERT_TRUE(runUntil([before] { return loggedCount("menus: made of the new state") > before; }));
+  }
+
   QList<QAction*> menu(const std::vector<std::string>& names, QWidget* parent = nullptr) {
     KFileItemList items;
     for (const auto& name : names) {
@@ -356,7 +367,7 @@ TEST_F(DolphinPlugins, FoldersShownFollowTheViewsListers) {
 }
 
 TEST_F(DolphinPlugins, MenusHoldTheCoresItemsAndSubmenusOpenAsShown) {
-  save(state({path("Rain.wav")}, R"(,"/Rock & Roll")"));
+  saveForMenus(state({path("Rain.wav")}, R"(,"/Rock & Roll")"));
   const struct {
     std::vector<std::string> selection;
     std::string menu;
@@ -381,7 +392,7 @@ TEST_F(DolphinPlugins, MenusHoldTheCoresItemsAndSubmenusOpenAsShown) {
 }
 
 TEST_F(DolphinPlugins, AChosenItemSendsItsAskAndAnEarlierMenuOnlyIfItStillMeansTheSame) {
-  save(state({path("Rain.wav")}, R"(,"/Rock & Roll")"));
+  saveForMenus(state({path("Rain.wav")}, R"(,"/Rock & Roll")"));
   auto chosen = menu({"Rain v2.wav"});
   QAction* library = find(chosen, {"Upload to orvalune", "Library"});
   ASSERT_TRUE(library);
@@ -416,7 +427,7 @@ TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
     const std::string folder = "/Many/F" + std::to_string(i);
     folders += ",\"" + folder + "\",\"" + folder + "/x\"";
   }
-  save(state({}, R"(,"/Many")" + folders));
+  saveForMenus(state({}, R"(,"/Many")" + folders));
   QWidget parent;
   auto* shownIn = new QMenu(&parent);
   const QList<QAction*> top = menu({"Rain v2.wav"}, &parent);
