@@ -37,7 +37,7 @@ Extension& Extension::get(FileManager (*fileManager)()) {
 
 Extension::Extension(FileManager fileManager)
     : controller_(std::move(fileManager.askAgain), std::move(fileManager.badgeEmblem),
-                  fileManager.asksPerTurn),
+                  fileManager.asksPerTurn, fileManager.askGap),
       bundle_(std::move(fileManager.resources)),
       folders_([this](const platform::FileUrl& folder, FolderEvent event) {
         folderEvent(folder, event);

@@ -42,6 +42,8 @@ struct FileManager {
   /// call.  May be empty.
   std::function<std::shared_ptr<void>(Extension&)> watch = nullptr;
   std::size_t asksPerTurn = EmblemController::kAsksPerTurn;
+  /// Milliseconds between two turns that ask again (`EmblemController`).
+  unsigned askGap = 0;
   /// Whether the file manager keeps what it learnt of a folder's items
   /// while the folder is not shown, and asks nothing when it comes back:
   /// the items of a folder shown again are then asked for again
