@@ -57,7 +57,14 @@ class Module {
   static host::FileManager fileManager() {
     // Both draw an emblem named by its keyword: "orvalune" is the icon
     // "emblem-orvalune".  Resources lie where the module was installed.
-    return {.askAgain = askAgain, .resources = ORVALUNE_RESOURCES_FOLDER, .badgeEmblem = "orvalune"};
+    // Each item asked again has the file manager redraw its icon and lay
+    // the view out once the turn is over: turns a frame apart let it do
+    // so a turn at a time (Caja held its window 16-22 ms after a save that
+    // moved a thousand badges in back-to-back turns).
+    return {.askAgain = askAgain,
+            .resources = ORVALUNE_RESOURCES_FOLDER,
+            .badgeEmblem = "orvalune",
+            .askGap = 16};
   }
   static host::Extension& extension() { return host::Extension::get(fileManager); }
 

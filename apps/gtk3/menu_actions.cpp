@@ -34,12 +34,7 @@ void onOpenChooser(GObject*, gpointer data) {
 }  // namespace
 
 std::string menuLabel(const host::MenuEntry& entry) {
-  std::string label;
-  label.reserve(entry.title.size() + 4);
-  for (char c : entry.title) {
-    if (c == '_') label += '_';
-    label += c;
-  }
+  std::string label = host::withoutMnemonics(entry.title);
   if (entry.folded) label += "…";
   return label;
 }

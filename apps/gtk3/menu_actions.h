@@ -14,9 +14,9 @@ namespace ov::gtk3 {
 using Chosen = void (*)(const host::Choice&);
 
 /// The label of an entry.  Both file managers turn items into actions whose
-/// menu items read "_" as the mark of a keyboard mnemonic ("My_Mix" showed
-/// as "MyMix"): each is doubled, which reads as itself.  A folded submenu's
-/// label ends in "…", as it opens a window.
+/// menu items read "_" as the mark of a keyboard mnemonic: it reads as
+/// itself (`host::withoutMnemonics`).  A folded submenu's label ends in "…",
+/// as it opens a window.
 std::string menuLabel(const host::MenuEntry& entry);
 
 /// Choosing `item` calls `chosen` with `choice`.

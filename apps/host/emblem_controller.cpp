@@ -8,10 +8,11 @@
 namespace ov::host {
 
 EmblemController::EmblemController(AskAgain askAgain, std::string badgeEmblem,
-                                   std::size_t asksPerTurn)
+                                   std::size_t asksPerTurn, unsigned gap)
     : askAgain_(std::move(askAgain)),
       badgeEmblem_(std::move(badgeEmblem)),
-      asksPerTurn_(asksPerTurn > 0 ? asksPerTurn : 1) {}
+      asksPerTurn_(asksPerTurn > 0 ? asksPerTurn : 1),
+      gap_(gap) {}
 
 EmblemController::~EmblemController() {
   if (idle_) g_source_remove(idle_);
@@ -70,8 +71,12 @@ int EmblemController::askAgainLater(void* data) {
   }
   g_debug("badge: asked again for %zu items in %.2f ms, %zu left", asked,
           static_cast<double>(g_get_monotonic_time() - started) / 1000, self.stale_.size());
-  if (!self.stale_.empty()) return G_SOURCE_CONTINUE;
-  self.idle_ = 0;
+  if (self.stale_.empty()) {
+    self.idle_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  if (self.gap_ == 0) return G_SOURCE_CONTINUE;
+  self.idle_ = g_timeout_add(self.gap_, &EmblemController::askAgainLater, &self);
   return G_SOURCE_REMOVE;
 }
 

@@ -34,8 +34,11 @@ class EmblemController final : public platform::Controller {
 
   /// `badgeEmblem` is the emblem that stands for the bundle's "Badge"
   /// picture (installed into the icon theme under that name).
+  /// With a `gap` (milliseconds), a turn that leaves items to ask for
+  /// waits that long before the next, so that the file manager redraws
+  /// what one turn changed before the next turn changes more.
   EmblemController(AskAgain askAgain, std::string badgeEmblem,
-                   std::size_t asksPerTurn = kAsksPerTurn);
+                   std::size_t asksPerTurn = kAsksPerTurn, unsigned gap = 0);
   ~EmblemController() override;
   EmblemController(const EmblemController&) = delete;
   EmblemController& operator=(const EmblemController&) = delete;
@@ -74,6 +77,7 @@ class EmblemController final : public platform::Controller {
   AskAgain askAgain_;
   std::string badgeEmblem_;
   std::size_t asksPerTurn_;
+  unsigned gap_;
   std::unordered_map<std::string, std::string> emblems_;       // badge identifier -> emblem
   std::unordered_map<platform::FileUrl, std::string> badges_;  // standardised URL -> identifier
   std::optional<platform::FileUrl> answering_;

@@ -8,6 +8,9 @@
 namespace ov::host {
 namespace {
 
+// How much of a menu its debug line tells: enough for its first folders.
+constexpr std::size_t kDescribed = 4096;
+
 void onShutdown(GApplication*, gpointer) { Extension::quit(); }
 
 }  // namespace
@@ -34,13 +37,14 @@ Extension& Extension::get(FileManager (*fileManager)()) {
 
 Extension::Extension(FileManager fileManager)
     : controller_(std::move(fileManager.askAgain), std::move(fileManager.badgeEmblem),
-                  fileManager.asksPerTurn),
+                  fileManager.asksPerTurn, fileManager.askGap),
       bundle_(std::move(fileManager.resources)),
       folders_([this](const platform::FileUrl& folder, FolderEvent event) {
         folderEvent(folder, event);
       }),
       revisits_([this](const platform::FileUrl& url) { controller_.askLater(url); }),
       revisit_(fileManager.keepsItems) {
+  finder_.menusChanged = [] { g_debug("menus: made of the new state"); };
   if (fileManager.watch) watcher_ = fileManager.watch(*this);
 }
 
@@ -109,7 +113,7 @@ BuiltMenu Extension::menu(std::int64_t kind,
     if (built.origin.selection) {
       for (const auto& url : *built.origin.selection) urls += (urls.empty() ? "" : " ") + url.text();
     }
-    g_debug("menu for %s: %s", urls.c_str(), describe(*menu).c_str());
+    g_debug("menu for %s: %s", urls.c_str(), describe(*menu, kDescribed).c_str());
   }
   built.entries = menuEntries(*menu, kind,
                                budget ? foldedSubmenus(*menu, *budget)
@@ -119,12 +123,13 @@ BuiltMenu Extension::menu(std::int64_t kind,
 }
 
 void Extension::run(const Choice& choice) {
-  if (choice.origin.number != menus_) {
+  if (choice.origin.number != menus_ || !finder_.targetsCurrent()) {
     // A file manager may build a window's menu when its selection changes,
     // not when the menu opens, and again before an item runs: another
     // selection's menu may have been built since, and the tags are those of
-    // the last menu built.  The chosen item's menu is built again, and the
-    // item counts only if it still means the same.
+    // the last menu built.  A menu built during a load was made of the state
+    // before it.  The chosen item's menu is built again, and the item counts
+    // only if it still means the same.
     g_debug("menu: \"%s\" was chosen in an earlier menu", choice.title.c_str());
     auto menu = build(0, {menus_ + 1, choice.origin.selection});
     const std::string* title = menu ? titleOfTag(*menu, choice.tag) : nullptr;

@@ -42,6 +42,8 @@ struct FileManager {
   /// call.  May be empty.
   std::function<std::shared_ptr<void>(Extension&)> watch = nullptr;
   std::size_t asksPerTurn = EmblemController::kAsksPerTurn;
+  /// Milliseconds between two turns that ask again (`EmblemController`).
+  unsigned askGap = 0;
   /// Whether the file manager keeps what it learnt of a folder's items
   /// while the folder is not shown, and asks nothing when it comes back:
   /// the items of a folder shown again are then asked for again
@@ -88,15 +90,17 @@ class Extension {
                              PendingBadge::Completed completed);
 
   /// The menu of `kind` for the selection (none for menus that have none),
-  /// numbered when it is a selection's menu.  Every menu builds on the
-  /// current state, waiting for a load in flight.  With a `budget`, the
-  /// submenus that do not fit it come folded (`foldedSubmenus`).
+  /// numbered when it is a selection's menu.  Built at once, never waiting
+  /// for a load: of the newest state in (`FinderSync::menu`).  With a
+  /// `budget`, the submenus that do not fit it come folded
+  /// (`foldedSubmenus`).
   BuiltMenu menu(std::int64_t kind, std::shared_ptr<const std::vector<platform::FileUrl>> selection,
                  std::optional<std::size_t> budget = std::nullopt);
 
   /// The user chose an item.  It takes its turn after a load in flight; an
-  /// item of an earlier menu than the last built has its menu built again
-  /// for its own selection, and runs only if its tag still has its title.
+  /// item of an earlier menu than the last built, or of a menu made of an
+  /// earlier state than the one now in, has its menu built again for its
+  /// own selection, and runs only if its tag still has its title.
   void choose(const Choice& choice);
 
   /// The folders the file manager's views show.

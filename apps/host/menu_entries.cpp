@@ -77,13 +77,29 @@ std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind
   return entries;
 }
 
-std::string describe(const platform::Menu& menu) {
+std::string withoutMnemonics(std::string_view title) {
+  std::string label;
+  label.reserve(title.size() + 4);
+  for (char c : title) {
+    if (c == '_') label += '_';
+    label += c;
+  }
+  return label;
+}
+
+std::string describe(const platform::Menu& menu, std::size_t limit) {
   std::string out;
-  bool more = false;
+  bool more = false, cut = false;
   walk(menu, [&](const platform::MenuItem* item, const std::vector<std::size_t>& positions) {
+    if (cut) return false;
     if (!item) {
       if (!positions.empty()) out += "}";
       more = true;
+      return false;
+    }
+    if (out.size() > limit) {
+      out += " …";
+      cut = true;
       return false;
     }
     if (more) out += "; ";

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -49,8 +51,16 @@ struct MenuEntry {
 std::vector<MenuEntry> menuEntries(const platform::Menu& menu, std::int64_t kind,
                                    const std::unordered_set<const platform::Menu*>& folded = {});
 
-/// The menu as one line of text, submenus in braces, for the log.
-std::string describe(const platform::Menu& menu);
+/// The title as the label of a GTK menu item, which reads "_" as the mark
+/// of a keyboard mnemonic ("My_Mix" showed as "MyMix", the same as a folder
+/// "MyMix"): each is doubled, which reads as itself.
+std::string withoutMnemonics(std::string_view title);
+
+/// The menu as one line of text, submenus in braces, for the log; cut
+/// short with " …" once past `limit` bytes (an account's thousands of
+/// folders made a line of 90 KB at every menu).
+std::string describe(const platform::Menu& menu,
+                     std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 /// The title of the item with this tag, or nothing.
 const std::string* titleOfTag(const platform::Menu& menu, std::int64_t tag);

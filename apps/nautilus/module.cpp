@@ -47,10 +47,13 @@ std::shared_ptr<void> watchWindows(ov::host::Extension& extension) {
 ov::host::FileManager nautilus() {
   // Resources lie where the module was installed; beside the running
   // program is Nautilus's.
+  // Turns that ask again a frame apart, as in the GTK 3 file managers:
+  // Nautilus redraws what one turn changed before the next changes more.
   return {.askAgain = askAgain,
           .resources = ORVALUNE_RESOURCES_FOLDER,
           .badgeEmblem = "emblem-orvalune",
-          .watch = watchWindows};
+          .watch = watchWindows,
+          .askGap = 16};
 }
 
 ov::host::Extension& extension() { return ov::host::Extension::get(nautilus); }

@@ -67,11 +67,13 @@ GList* menuItems(const host::BuiltMenu& menu, void (*chosen)(const host::Choice&
   for (std::size_t i = 0; i < menu.entries.size(); ++i) {
     const host::MenuEntry& entry = menu.entries[i];
     if (entry.separator) continue;
-    std::string label = entry.title;
+    // Nautilus makes each item a menu model's item, whose label reads "_"
+    // as the mark of a mnemonic, as GTK 3's menus do.
+    std::string label = host::withoutMnemonics(entry.title);
     if (entry.folded) {
       label += "…";
     } else if (entry.submenu) {
-      label = uniqueLabel(entry.title, numbered++, width);
+      label = uniqueLabel(label, numbered++, width);
     }
     // Nautilus 43 draws no icons in its menus: the items' tile is not given.
     NautilusMenuItem* made =

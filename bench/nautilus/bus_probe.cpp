@@ -72,10 +72,12 @@ void BusProbe::run() {
     std::this_thread::sleep_until(next);
     const auto sent = Clock::now();
     next = sent + gap_;
+    // All of the interface's properties: Nemo's and Caja's object has none
+    // of Nautilus's, and each serves the read on its main loop alike.
     GVariant* reply = g_dbus_connection_call_sync(
         bus, owner_.c_str(), "/org/freedesktop/FileManager1", "org.freedesktop.DBus.Properties",
-        "Get", g_variant_new("(ss)", "org.freedesktop.FileManager1", "OpenWindowsWithLocations"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 60'000, nullptr, &error);
+        "GetAll", g_variant_new("(s)", "org.freedesktop.FileManager1"),
+        G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 60'000, nullptr, &error);
     const auto answered = Clock::now();
     {
       std::lock_guard lock(mutex_);

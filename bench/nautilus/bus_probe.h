@@ -14,8 +14,8 @@ namespace ov::bench {
 
 using Clock = std::chrono::steady_clock;
 
-/// Reads org.freedesktop.FileManager1's OpenWindowsWithLocations from the
-/// bus name `owner` (Nautilus's unique name) on the session bus, one read
+/// Reads org.freedesktop.FileManager1's properties from the bus name
+/// `owner` (the file manager's unique name) on the session bus, one read
 /// at a time, the next `gap` after the last was sent, while running.
 class BusProbe {
  public:

@@ -6,8 +6,10 @@
 //   ov_bench_nautilus prepare --states DIR
 //       the account's states for the saves, and its folder of 2,000 files
 //   ov_bench_nautilus session --states DIR --module on|off --out FILE --log FILE
-//       one session of Nautilus: its figures into FILE as JSON, its output
-//       into LOG
+//                     [--fm nautilus|nemo|caja]
+//       one session of Nautilus (or of Nemo or Caja, the GTK 3 file
+//       managers, which open the same folder the same way): its figures
+//       into FILE as JSON, its output into LOG
 #include <stdlib.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "support/bench_folder.h"
 #include "nautilus/nautilus_session.h"
 #include "platform/file_url.h"
+#include "platform/files.h"
 #include "platform/json_writer.h"
 #include "platform/notifications.h"
 #include "platform/service.h"
@@ -40,6 +43,11 @@ constexpr const char* kProgram = "ov_bench_nautilus";
 // start of every session.
 constexpr std::uint32_t kStates = 4;  // saves go 1, 2, then 3, 4, 1, 2
 constexpr std::size_t kCycles = 15;
+// Saves that move this many badges of the shown folder each, between the
+// states in these slots, after those above.
+constexpr std::size_t kMoved = 1000;
+constexpr std::uint32_t kMovedSlot = kStates + 1;
+constexpr std::size_t kMovingSaves = 10;
 // Quiet that ends a timed step: nothing drawn, logged or computed for it.
 constexpr auto kSettled = milliseconds(1000);
 // The same for the menus of the memory cycles, whose time is no figure.
@@ -95,6 +103,27 @@ int prepare(const std::string& states) {
   }
   const BenchFolder folder = benchFolder(account());
   makeBenchFolder(folder, texts);
+  // Saves that move a thousand badges of the folder each: the first state
+  // with uploads of a thousand more of its files, and without them again.
+  std::vector<std::string> others;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("Bounce ", 0) == 0) others.push_back(name);
+  }
+  std::sort(others.begin(), others.end());
+  others.resize(std::min<std::size_t>(others.size(), kMoved));
+  std::string records;
+  for (const auto& name : others) {
+    records += R"({"file":")" + folder.path + name + R"(","size":1,"mtime":1,"path":"/Moved/)" +
+               name + R"(","link":"l","at":1},)";
+  }
+  std::string moved = texts[0];
+  const std::size_t uploads = moved.find(R"("uploads":[)");
+  if (uploads == std::string::npos) fail("the first state has no uploads");
+  moved.insert(uploads + 11, records);
+  keepStateFile(spare(states, kMovedSlot), kMovedSlot, moved);
+  keepStateFile(spare(states, kMovedSlot + 1), kMovedSlot + 1, texts[0]);
+  std::fprintf(stderr, "%s: saves that move %zu badges ready\n", kProgram, others.size());
   std::fprintf(stderr, "%s: %zu files in %s, %u saves ready\n", kProgram, folder.files,
                folder.path.c_str(), kStates);
   return 0;
@@ -118,9 +147,21 @@ struct Save {
   double floor = 0;
 };
 
-// The companion saves: the state file replaced whole, then announced.
+// The companion saves: the state file written anew and put in place at
+// once, then announced.  The bytes are written, as the companion writes
+// them: a file manager may react to the space they take (Caja did, at
+// every save).
 Clock::time_point announce(const std::string& states, std::uint32_t slot) {
-  installStateFile(spare(states, slot), stateFile());
+  static std::map<std::uint32_t, std::string> texts;
+  auto& text = texts[slot];
+  if (text.empty()) {
+    auto read = platform::shared<platform::FileSystem>().read(spare(states, slot).string());
+    if (!read) fail("cannot read the state to save: " + spare(states, slot).string());
+    text = std::move(*read);
+  }
+  if (!platform::shared<platform::FileSystem>().writeAtomically(stateFile().string(), text)) {
+    fail("cannot write " + stateFile().string());
+  }
   const auto at = Clock::now();
   platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
   return at;
@@ -132,7 +173,10 @@ Save save(NautilusSession& session, const std::string& states, std::uint32_t slo
   const std::size_t mark = session.process().mark();
   const double cpu = session.mainThreadMs();
   const auto posted = announce(states, slot);
-  const Settled settled = session.settle(posted, kSettled, mark, true);
+  // Nemo asks again only for the items it draws: the badges a save moves
+  // may all lie out of sight, and then no answer comes.
+  const bool answers = session.fm() != FileManagerKind::nemo;
+  const Settled settled = session.settle(posted, kSettled, mark, answers);
   out.answer = session.probe().longest(posted, settled.at).value_or(0);
   // The reads' own share is left in: it is the same with and without the
   // module.
@@ -146,8 +190,9 @@ Save save(NautilusSession& session, const std::string& states, std::uint32_t slo
 }
 
 // Whether the window shows `path` (a folder, ending with "/"), as
-// Nautilus tells the bus.
+// Nautilus tells the bus; Nemo and Caja do not tell.
 bool shows(NautilusSession& session, const std::string& path) {
+  if (session.fm() != FileManagerKind::nautilus) return true;
   const std::string url = platform::FileUrl::fromPath(path.substr(0, path.size() - 1), false).text();
   return session.locations().find(url + "'") != std::string::npos;
 }
@@ -241,6 +286,78 @@ void saves(NautilusSession& session, const std::string& states, Figures& f) {
       " ms; last badge " + num(f["save_last_badge_ms"]) + " ms");
 }
 
+// Saves that move a thousand badges of the shown folder each, taking
+// turns between the two states that differ so.
+void movingSaves(NautilusSession& session, const std::string& states, Figures& f) {
+  session.probe().start();
+  std::vector<double> answers, cpu, badges;
+  for (std::size_t i = 0; i < kMovingSaves; ++i) {
+    const Save s = save(session, states, kMovedSlot + static_cast<std::uint32_t>(i % 2));
+    answers.push_back(s.answer);
+    cpu.push_back(s.cpu);
+    if (session.module()) badges.push_back(s.lastBadge);
+  }
+  stopReading(session);
+  f["moving_saves"] = static_cast<double>(answers.size());
+  f["moving_answer_ms"] = median(answers);
+  f["moving_answer_max_ms"] = *std::max_element(answers.begin(), answers.end());
+  f["moving_cpu_ms"] = median(cpu);
+  f["moving_last_badge_ms"] = median(badges);
+  say("saves moving " + std::to_string(kMoved) + " badges: longest answer " +
+      num(f["moving_answer_ms"]) + " ms (median of " + std::to_string(answers.size()) +
+      "), longest of all " + num(f["moving_answer_max_ms"]) + " ms; last badge " +
+      num(f["moving_last_badge_ms"]) + " ms");
+}
+
+// The companion saving every 100 ms for 30 s while the selected file's
+// menu opens about once a second (open half a second, closed half a
+// second): the main loop's longest answer meanwhile, beside the longest in
+// 5 s of nothing happening, the file selected.
+void savesWithMenus(NautilusSession& session, const BenchFolder& folder, const std::string& states,
+                    Figures& f) {
+  constexpr auto kStream = seconds(30);
+  constexpr auto kSaveGap = milliseconds(100);
+  constexpr auto kMenuGap = milliseconds(500);
+  session.selectMatching(folder.selected, 1);
+  session.probe().start();
+  const auto idleFrom = Clock::now();
+  std::this_thread::sleep_for(seconds(5));
+  f["stream_idle_answer_ms"] = session.probe().longest(idleFrom, Clock::now()).value_or(0);
+  const std::size_t mark = session.process().mark();
+  const auto from = Clock::now();
+  auto nextSave = from, nextMenu = from + kMenuGap;
+  std::uint32_t slot = 1;
+  std::size_t saved = 0, menus = 0;
+  bool open = false;
+  for (auto now = from; now < from + kStream; now = Clock::now()) {
+    if (now >= nextSave) {
+      announce(states, slot);
+      slot = slot % kStates + 1;
+      ++saved;
+      nextSave += kSaveGap;
+    }
+    if (now >= nextMenu) {
+      // The keys wait in line while the main loop is held.
+      session.press(open ? "Escape" : "shift+F10");
+      menus += !open;
+      open = !open;
+      nextMenu += kMenuGap;
+    }
+    std::this_thread::sleep_until(std::min(nextSave, nextMenu));
+  }
+  if (open) session.press("Escape");
+  const auto to = Clock::now();
+  const Settled settled = session.settle(to, kSettled, mark);
+  f["stream_answer_ms"] = session.probe().longest(from, to).value_or(0);
+  stopReading(session);
+  f["stream_saves"] = static_cast<double>(saved);
+  f["stream_menus"] = static_cast<double>(menus);
+  f["stream_settled_ms"] = ms(settled.at - to);
+  say("saves with menus: " + std::to_string(saved) + " saves, " + std::to_string(menus) +
+      " menus, longest answer " + num(f["stream_answer_ms"]) + " ms, idle " +
+      num(f["stream_idle_answer_ms"]) + " ms");
+}
+
 // Menus of one file, some and all of them.
 void menus(NautilusSession& session, const BenchFolder& folder, Figures& f) {
   session.selectMatching(folder.selected, 1);
@@ -278,21 +395,28 @@ Figures measure(NautilusSession& session, const std::string& states) {
   Figures f;
   startUp(session, f);
   session.focusView();
-  smallFolderTrips(session, folder, states, f);
+  // Nemo and Caja: the folder, saves and menus during saves; their menus'
+  // own figures come from scripts/bench --gtk3.
+  const bool nautilus = session.fm() == FileManagerKind::nautilus;
+  if (nautilus) smallFolderTrips(session, folder, states, f);
   openFolder(session, folder, f);
   saves(session, states, f);
-  menus(session, folder, f);
-  memory(session, folder, f);
+  movingSaves(session, states, f);
+  savesWithMenus(session, folder, states, f);
+  if (nautilus) {
+    menus(session, folder, f);
+    memory(session, folder, f);
+  }
   return f;
 }
 
 int session(const std::string& states, bool module, const std::string& out,
-            const std::string& log) {
+            const std::string& log, FileManagerKind fm) {
   std::filesystem::create_directories(stateFile().parent_path());
   installStateFile(spare(states, 0), stateFile());
   Figures figures;
   {
-    NautilusSession session(benchFolder(account()), module, log);
+    NautilusSession session(benchFolder(account()), module, log, fm);
     figures = measure(session, states);
   }
   platform::json::Writer w;
@@ -313,7 +437,8 @@ int session(const std::string& states, bool module, const std::string& out,
 int usage() {
   std::fprintf(stderr,
                "usage: %s prepare --states DIR\n"
-               "       %s session --states DIR --module on|off --out FILE --log FILE\n",
+               "       %s session --states DIR --module on|off --out FILE --log FILE\n"
+               "                  [--fm nautilus|nemo|caja]\n",
                kProgram, kProgram);
   return 2;
 }
@@ -325,12 +450,17 @@ int run(int argc, char** argv) {
   for (int i = 2; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
   if ((argc % 2) != 0 || !options.count("--states")) return usage();
   if (command == "prepare") return prepare(options["--states"]);
+  const std::string fm = options.count("--fm") ? options["--fm"] : "nautilus";
   if (command != "session" || !options.count("--out") || !options.count("--log") ||
-      (options["--module"] != "on" && options["--module"] != "off")) {
+      (options["--module"] != "on" && options["--module"] != "off") ||
+      (fm != "nautilus" && fm != "nemo" && fm != "caja")) {
     return usage();
   }
   return session(options["--states"], options["--module"] == "on", options["--out"],
-                 options["--log"]);
+                 options["--log"],
+                 fm == "nemo"   ? FileManagerKind::nemo
+                 : fm == "caja" ? FileManagerKind::caja
+                                : FileManagerKind::nautilus);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "nautilus/nautilus_session.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 
 #include "support/process_stats.h"
@@ -28,16 +29,24 @@ bool isBadgeAnswer(const NautilusLine& line) {
   return line.module && line.message.rfind("badge: file://", 0) == 0;
 }
 
-NautilusSession::NautilusSession(const BenchFolder& folder, bool module, const std::string& log)
-    : module_(module) {
+NautilusSession::NautilusSession(const BenchFolder& folder, bool module, const std::string& log,
+                                 FileManagerKind fm)
+    : module_(module), fm_(fm) {
   // GTK's GL renderer keeps a software-drawn window on "Loading" for long
   // on a busy machine; settings in memory keep each session alike.
-  const std::map<std::string, std::string> env{
+  std::map<std::string, std::string> env{
       {"GSK_RENDERER", "cairo"},      {"GDK_BACKEND", "x11"},       {"NO_AT_BRIDGE", "1"},
       {"GTK_A11Y", "none"},           {"GSETTINGS_BACKEND", "memory"},
       {"G_MESSAGES_DEBUG", "orvalune"}};
-  process_ = std::make_unique<NautilusProcess>(
-      std::vector<std::string>{"nautilus", "--new-window", folder.parent}, env, log);
+  std::vector<std::string> argv{"nautilus", "--new-window", folder.parent};
+  if (fm == FileManagerKind::nemo) argv = {"nemo", folder.parent};
+  if (fm == FileManagerKind::caja) {
+    // No desktop: its icons would stand among the window's.
+    argv = {"caja", "--no-desktop", folder.parent};
+    const char* modules = ::getenv("ORVALUNE_MODULE_FOLDER");
+    if (modules) env["CAJA_EXTENSION_DIRS"] = modules;
+  }
+  process_ = std::make_unique<NautilusProcess>(argv, env, log);
   const int nautilus = process_->pid();
   auto shown = screen_.waitForWindow(
       [&](const TopWindow& w) { return w.mapped && !w.popup && w.pid == nautilus && w.width > 100; },
@@ -68,6 +77,7 @@ long NautilusSession::residentKiB() const {
 }
 
 std::string NautilusSession::locations() {
+  if (fm_ != FileManagerKind::nautilus) return "";
   return openWindowsWithLocations(owner_).value_or("");
 }
 

@@ -32,11 +32,19 @@ struct Settled {
   Clock::time_point at;
 };
 
+/// The file managers a session may run: GNOME Files, or the GTK 3 ones
+/// of the older extension interface.
+enum class FileManagerKind { nautilus, nemo, caja };
+
 class NautilusSession {
  public:
-  /// Starts Nautilus on `folder.parent` and waits for its window.  With
-  /// `module`, the module's lines are part of what must settle.
-  NautilusSession(const BenchFolder& folder, bool module, const std::string& log);
+  /// Starts the file manager (GNOME Files unless said) on `folder.parent`
+  /// and waits for its window.  With `module`, the module's lines are part
+  /// of what must settle.  Caja reads its modules from the folder in
+  /// $ORVALUNE_MODULE_FOLDER.
+  NautilusSession(const BenchFolder& folder, bool module, const std::string& log,
+                  FileManagerKind fm = FileManagerKind::nautilus);
+  FileManagerKind fm() const { return fm_; }
   ~NautilusSession();
 
   bool module() const { return module_; }
@@ -79,6 +87,7 @@ class NautilusSession {
   void checkMenuFor(std::size_t mark, std::size_t count);
 
   bool module_;
+  FileManagerKind fm_;
   XScreen screen_;
   std::unique_ptr<NautilusProcess> process_;
   std::unique_ptr<BusProbe> probe_;

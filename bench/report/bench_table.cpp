@@ -33,8 +33,8 @@ int checkNames(const std::string& list) {
   return missing.empty() ? 0 : 1;
 }
 
-// The GNOME Files table from the sessions' files.
-int nautilusTable(int count, char** files) {
+// The GNOME Files table from the sessions' files, or Nemo's or Caja's.
+int nautilusTable(int count, char** files, const std::vector<ov::bench::Row>& rows) {
   std::vector<std::string> sessions;
   for (int i = 0; i < count; ++i) {
     auto text = ov::platform::shared<ov::platform::FileSystem>().read(files[i]);
@@ -50,7 +50,7 @@ int nautilusTable(int count, char** files) {
     std::fprintf(stderr, "ov_bench_table: %s\n", error.c_str());
     return 1;
   }
-  const std::string table = ov::bench::markdown(results, ov::bench::nautilusRows());
+  const std::string table = ov::bench::markdown(results, rows);
   std::fwrite(table.data(), 1, table.size(), stdout);
   return 0;
 }
@@ -59,12 +59,18 @@ int nautilusTable(int count, char** files) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--check-names") return checkNames(argv[2]);
-  if (argc >= 3 && std::string(argv[1]) == "--nautilus") return nautilusTable(argc - 2, argv + 2);
+  if (argc >= 3 && std::string(argv[1]) == "--nautilus") {
+    return nautilusTable(argc - 2, argv + 2, ov::bench::nautilusRows());
+  }
+  if (argc >= 3 && std::string(argv[1]) == "--gtk3-fm") {
+    return nautilusTable(argc - 2, argv + 2, ov::bench::gtk3FileManagerRows());
+  }
   if (argc != 3) {
     std::fprintf(stderr,
                  "ov_bench_table: say the benchmarks' JSON and the host's JSON\n"
                  "usage: ov_bench_table BENCH.json HOST.json\n"
-                 "       ov_bench_table --nautilus SESSION.json...\n");
+                 "       ov_bench_table --nautilus SESSION.json...\n"
+                 "       ov_bench_table --gtk3-fm SESSION.json...   (Nemo's or Caja's)\n");
     return 2;
   }
   auto& files = ov::platform::shared<ov::platform::FileSystem>();

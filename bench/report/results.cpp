@@ -157,7 +157,10 @@ bool Results::addNautilus(const std::vector<std::string>& sessions, std::string&
         "menu_all_ms",         "rss_first_menu_kib",   "rss_cycles_kib",
         "cycles",              "menu_cycle_ms",        "saves",
         "save_answer_ms",      "save_answer_max_ms",   "save_last_badge_ms",
-        "save_floor_ms",       "save_cpu_ms"};
+        "save_floor_ms",       "save_cpu_ms",          "stream_answer_ms",
+        "stream_idle_answer_ms", "stream_saves",        "stream_menus",
+        "moving_saves",        "moving_answer_ms",     "moving_answer_max_ms",
+        "moving_cpu_ms",       "moving_last_badge_ms"};
     for (const char* name : kFields) {
       auto field = root->field(name);
       if (auto number = field ? field->number() : std::nullopt) values[kind + name].push_back(*number);

@@ -149,32 +149,60 @@ const std::vector<Row>& tableRows() {
 }
 // clang-format on
 
-// GNOME Files: every figure with the module beside the same without it,
-// medians of the sessions of a run.
+// Every file manager's sessions alike: each figure with the module beside
+// the same without it, or beside the same time idle, medians of the
+// sessions of a run.
 // clang-format off
-const std::vector<Row>& nautilusRows() {
+const std::vector<Row>& gtk3FileManagerRows() {
   using Goal = Row::Goal;
   static const std::vector<Row> rows{
-      {"folder of 2,000 audio files opened from its parent: drawn (pixels)", "ms", {"nautilus:on:open_drawn_ms", 1},
-       "without the module", Quantity{"nautilus:off:open_drawn_ms", 1}},
-      {"… Nautilus's main-thread CPU for it", "ms", {"nautilus:on:open_cpu_ms", 1},
-       "without the module", Quantity{"nautilus:off:open_cpu_ms", 1}},
+      {"folder of 2,000 files: final picture with its badges (pixels), opened from its parent", "ms", {"nautilus:on:open_drawn_ms", 1},
+       "without the module", Quantity{"nautilus:off:open_drawn_ms", 1}, Goal::ratio, 1.2},
+      {"… the file manager's main-thread CPU for it", "ms", {"nautilus:on:open_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:open_cpu_ms", 1}, Goal::ratio, 1.3},
+      {"longest main-loop hold during a stream of saves with menus ({nautilus:on:stream_saves} saves, {nautilus:on:stream_menus} menus in 30 s; D-Bus read)", "ms", {"nautilus:on:stream_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:on:stream_idle_answer_ms", 1}, Goal::addsAtMost, 16},
+      {"… the same without the module", "ms", {"nautilus:off:stream_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:off:stream_idle_answer_ms", 1}},
+      {"longest hold per save: main-loop answer, the 2,000 files shown (D-Bus read, median of {nautilus:on:saves} saves)", "ms", {"nautilus:on:save_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:on:idle_answer_ms", 1}, Goal::addsAtMost, 16},
+      {"… the same saves without the module", "ms", {"nautilus:off:save_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:off:idle_answer_ms", 1}},
+      {"… the longest of the saves", "ms", {"nautilus:on:save_answer_max_ms", 1},
+       "without the module", Quantity{"nautilus:off:save_answer_max_ms", 1}, Goal::atMost, 16},
+      {"… main-thread CPU from a save until it settled, the reads' share included", "ms", {"nautilus:on:save_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:save_cpu_ms", 1}},
+      {"save → the module's last badge answer (log lines)", "ms", {"nautilus:on:save_last_badge_ms", 1},
+       "simdjson DOM parse and walk, same file", Quantity{"nautilus:on:save_floor_ms", 1}, Goal::ratio, 2.5},
+      {"longest hold per save moving 1,000 badges of the folder (median of {nautilus:on:moving_saves} saves)", "ms", {"nautilus:on:moving_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:on:idle_answer_ms", 1}, Goal::addsAtMost, 16},
+      {"… the same saves without the module", "ms", {"nautilus:off:moving_answer_ms", 1},
+       "the same while idle", Quantity{"nautilus:off:idle_answer_ms", 1}},
+      {"… the longest of those saves", "ms", {"nautilus:on:moving_answer_max_ms", 1},
+       "without the module", Quantity{"nautilus:off:moving_answer_max_ms", 1}},
+      {"… main-thread CPU from such a save until it settled", "ms", {"nautilus:on:moving_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:moving_cpu_ms", 1}},
+      {"… save → the module's last badge answer", "ms", {"nautilus:on:moving_last_badge_ms", 1},
+       "simdjson DOM parse and walk of a state", Quantity{"nautilus:on:save_floor_ms", 1}},
+      {"start-up on the folder's parent: main-thread CPU to the window drawn", "ms", {"nautilus:on:startup_cpu_ms", 1},
+       "without the module", Quantity{"nautilus:off:startup_cpu_ms", 1}},
+  };
+  return rows;
+}
+
+// GNOME Files: the same, then its menus, the trips into a small folder and
+// its memory.
+const std::vector<Row>& nautilusRows() {
+  using Goal = Row::Goal;
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> all = gtk3FileManagerRows();
+    all.insert(all.end(), {
       {"context menu painted, 1 file selected (pixels)", "ms", {"nautilus:on:menu_1_ms", 1},
        "without the module", Quantity{"nautilus:off:menu_1_ms", 1}, Goal::ratio, 1.5},
       {"… 500 files selected", "ms", {"nautilus:on:menu_some_ms", 1},
        "without the module", Quantity{"nautilus:off:menu_some_ms", 1}, Goal::ratio, 1.5},
       {"… 2,000 files selected", "ms", {"nautilus:on:menu_all_ms", 1},
        "without the module", Quantity{"nautilus:off:menu_all_ms", 1}, Goal::ratio, 1.5},
-      {"longest main-loop answer during a save, the 2,000 files shown (D-Bus read, median of {nautilus:on:saves} saves)", "ms", {"nautilus:on:save_answer_ms", 1},
-       "the same while idle", Quantity{"nautilus:on:idle_answer_ms", 1}, Goal::atMost, 16},
-      {"… the same saves without the module", "ms", {"nautilus:off:save_answer_ms", 1},
-       "the same while idle", Quantity{"nautilus:off:idle_answer_ms", 1}},
-      {"… the longest of the saves", "ms", {"nautilus:on:save_answer_max_ms", 1},
-       "without the module", Quantity{"nautilus:off:save_answer_max_ms", 1}, Goal::atMost, 16},
-      {"… Nautilus's main-thread CPU from a save until it settled, the reads' share included", "ms", {"nautilus:on:save_cpu_ms", 1},
-       "without the module", Quantity{"nautilus:off:save_cpu_ms", 1}},
-      {"save → the module's last badge answer (log lines)", "ms", {"nautilus:on:save_last_badge_ms", 1},
-       "simdjson DOM parse and walk, same file", Quantity{"nautilus:on:save_floor_ms", 1}, Goal::ratio, 2.5},
       {"going into a small folder while a save is read: longest main-loop answer", "ms", {"nautilus:on:enter_save_answer_ms", 1},
        "without the module", Quantity{"nautilus:off:enter_save_answer_ms", 1}, Goal::addsAtMost, 16},
       {"… going out of it while a save is read", "ms", {"nautilus:on:leave_save_answer_ms", 1},
@@ -189,11 +217,11 @@ const std::vector<Row>& nautilusRows() {
        "without the module", Quantity{"nautilus:off:rss_first_menu_kib", kKiBToMB}},
       {"VmRSS growth over {nautilus:on:cycles} more cycles of \"next file, open its menu\"", "MB", {"nautilus:on:rss_growth_kib", kKiBToMB},
        "without the module", Quantity{"nautilus:off:rss_growth_kib", kKiBToMB}, Goal::atMost, 2},
-      {"start-up on the folder's parent: main-thread CPU to the window drawn", "ms", {"nautilus:on:startup_cpu_ms", 1},
-       "without the module", Quantity{"nautilus:off:startup_cpu_ms", 1}},
-      {"… the window drawn (pixels)", "ms", {"nautilus:on:startup_drawn_ms", 1},
+      {"… the window drawn at start-up (pixels)", "ms", {"nautilus:on:startup_drawn_ms", 1},
        "without the module", Quantity{"nautilus:off:startup_drawn_ms", 1}},
-  };
+    });
+    return all;
+  }();
   return rows;
 }
 // clang-format on

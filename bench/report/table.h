@@ -36,6 +36,9 @@ struct Row {
 const std::vector<Row>& tableRows();
 /// The rows of GNOME Files measured with and without the module.
 const std::vector<Row>& nautilusRows();
+/// Nemo's or Caja's sessions: the rows that GNOME Files' begin with, read from
+/// the same keys.
+const std::vector<Row>& gtk3FileManagerRows();
 
 /// The benchmarks the rows read that are not among `registered` (names as
 /// ov_bench --benchmark_list_tests gives them).

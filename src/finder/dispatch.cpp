@@ -18,20 +18,23 @@ std::shared_ptr<const platform::Menu> FinderSync::menu(std::int64_t kind) {
   auto selection = platform::shared<platform::Controller>().selectedItemURLs();
   // A selection without an audio file has no menu whatever the state says.
   // File managers ask for the menu of every selection as it changes, empty
-  // or a folder chosen when going up, often while a save is being read:
-  // such a call does not wait for the load.  It starts one if the state is
-  // stale, as a call that waits would, and drops the earlier menu's asks in
-  // their turn, after the calls that wait before it.
-  if (!selection || std::none_of(selection->begin(), selection->end(), OV::isAudio)) {
-    if (waiting_.empty() && !blocked(Needs::state) && !startDueLoad()) loadIfStale();
-    look(false);
-    whenReady([this] { targets_.clear(); }, Needs::order);
+  // or a folder chosen when going up, often while a save is being read.
+  //
+  // Whatever the selection, the menu waits for nothing: a load in flight
+  // or the menus' data being built would hold the file manager's window
+  // for as long.  It is made of the newest state whose menus' data is in,
+  // and a due or stale load starts, as a call that waits would start it
+  // (not from among the calls that waited, which run on their load).  Its
+  // asks replace the last menu's at once: a choice of an earlier menu is
+  // checked against its own menu built again before it runs.
+  if (!draining_ && waiting_.empty() && !blocked(Needs::state) && !startDueLoad()) loadIfStale();
+  look(false);
+  targetsOf_ = menuStates_;
+  if (!menuState_ || !selection || std::none_of(selection->begin(), selection->end(), OV::isAudio)) {
+    targets_.clear();
     return nullptr;
   }
-  // The state, and what menus ask of it, which the worker may be building.
-  await(Needs::menus);
-  look(false);
-  auto state = state_;
+  auto state = menuState_;
   auto icon = platform::mainBundle()->image("MenuTile");
   // The selection holds an audio file: a selection without one left above.
   Menus::Built built = Menus::build(*selection, *state, icon, this, std::string(kRunAction));

@@ -55,7 +55,8 @@ FinderSync::FinderSync()
   // The first state is read in the background too: a file manager starts
   // its window meanwhile, and what asks for the state waits for it.
   auto image = platform::mainBundle()->image("Badge");
-  loadIfStale();
+  // With no state file, the empty state is the one in, menus' data and all.
+  if (!loadIfStale()) menusReady(state_);
   if (!image) return;
   // Registered before any call that waits for the state, in its language.
   if (loading_) {
@@ -226,9 +227,10 @@ void FinderSync::apply(Loaded& loaded) {
       [state = state_, target = static_cast<const void*>(this)] {
         Menus::prepare(*state, target, std::string(kRunAction));
       },
-      [self = std::weak_ptr<FinderSync*>(self_)] {
+      [self = std::weak_ptr<FinderSync*>(self_), state = state_] {
         if (auto alive = self.lock()) {
           (*alive)->preparing_ = false;
+          (*alive)->menusReady(state);
           (*alive)->drain();
         }
       });
@@ -239,6 +241,18 @@ void FinderSync::apply(Loaded& loaded) {
     return;
   }
   applied();
+}
+
+void FinderSync::menusReady(std::shared_ptr<const SharedState> state) {
+  auto previous = std::exchange(menuState_, std::move(state));
+  ++menuStates_;
+  if (menusChanged) menusChanged();
+  // The state it replaces may be the last hold on a large one, whose
+  // derived data is many small blocks: they are freed on the worker.
+  if (previous && previous.use_count() == 1) {
+    shared<platform::Background>().start([previous = std::move(previous)]() mutable { previous.reset(); },
+                                         [] {});
+  }
 }
 
 void FinderSync::applied() {

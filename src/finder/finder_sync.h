@@ -40,7 +40,9 @@ namespace ov {
 /// every call that waited has run.  So however fast the companion saves,
 /// no call waits for more than one load.  A host that must not block uses
 /// `whenReady`; one whose calls must answer at once simply calls, and the
-/// call waits for the load in flight, or for the one due, first.
+/// call waits for the load in flight, or for the one due, first.  A menu
+/// never waits: it is made of the newest state whose menus' data is built,
+/// and a choice in it is checked again once the loads in flight are in.
 class FinderSync {
  public:
   FinderSync();
@@ -56,8 +58,17 @@ class FinderSync {
   /// The host asks for a file's badge: an audio file on the service gets "on".
   void requestBadgeIdentifier(const platform::FileUrl& url);
   /// The menu of a kind (0: the selected items), or none.  Keeps the asks of
-  /// the menu for `run`.
+  /// the menu for `run`.  Made at once, of the newest state whose menus'
+  /// data is built, even while a newer one is read or prepared: a file
+  /// manager asks for menus on its main loop and waits for the answer.
+  /// None until the first state's data is built.
   std::shared_ptr<const platform::Menu> menu(std::int64_t kind);
+  /// Called each time menus start to be made of a newer state: a host may
+  /// tell it, or offer the menu again.
+  std::function<void()> menusChanged;
+  /// Whether the asks of the last menu were made of the newest state in:
+  /// a choice made in a menu of an earlier one is checked again first.
+  bool targetsCurrent() const { return targetsOf_ == menuStates_; }
   /// The user chose the item with this tag in the last menu: its ask is sent.
   void run(std::int64_t tag);
   /// The companion app announced a new state: it is read again, whatever
@@ -115,6 +126,12 @@ class FinderSync {
   static constexpr std::string_view kRunAction = "run:";
 
   std::shared_ptr<const SharedState> state_;
+  // The newest state whose menus' data is built, which menus are made of,
+  // so that a menu asked during a load waits neither for the load nor for
+  // that data; nothing before the first.  It may be older than `state_`.
+  std::shared_ptr<const SharedState> menuState_;
+  std::uint64_t menuStates_ = 0;  // how many states menus were made of so far
+  std::uint64_t targetsOf_ = 0;   // which of them the asks of the last menu came of
   std::optional<platform::Date> stamp_;
   std::unordered_set<platform::FileUrl> watched_;
   std::vector<Ask> targets_;
@@ -162,6 +179,8 @@ class FinderSync {
   void retryTell();
   // Registers the badge image with its label in the state's language.
   void registerBadge(const platform::Image& image);
+  // The menus' data of `state` is built: menus are made of it from now on.
+  void menusReady(std::shared_ptr<const SharedState> state);
 
   bool loading_ = false;     // a load read in the background, or its badges going out
   bool preparing_ = false;   // the menus' data of the state being built

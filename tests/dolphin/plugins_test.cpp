@@ -132,6 +132,7 @@ void save(const std::string& json) {
   QDBusConnection::sessionBus().send(changed);
 }
 
+
 std::string uploads(const std::vector<std::string>& files) {
   std::string out;
   for (const auto& file : files) {
@@ -277,6 +278,16 @@ class DolphinPlugins : public ::testing::Test {
     return answer.join(',').toStdString();
   }
 
+  // Saves a state and runs the main loop until menus are made of it: a menu
+  // never waits for a load, and is made of the state before it meanwhile.
+  // The menu of no audio file makes the extension if none is made yet.
+  void saveForMenus(const std::string& json) {
+    const std::size_t before = loggedCount("menus: made of the new state");
+    save(json);
+    menu({"notes.txt"});
+    ASSERT_TRUE(runUntil([before] { return loggedCount("menus: made of the new state") > before; }));
+  }
+
   QList<QAction*> menu(const std::vector<std::string>& names, QWidget* parent = nullptr) {
     KFileItemList items;
     for (const auto& name : names) {
@@ -370,7 +381,7 @@ TEST_F(DolphinPlugins, FoldersShownFollowTheViewsListers) {
 }
 
 TEST_F(DolphinPlugins, MenusHoldTheCoresItemsAndSubmenusOpenAsShown) {
-  save(state({path("Rain.wav")}, R"(,"/Rock & Roll")"));
+  saveForMenus(state({path("Rain.wav")}, R"(,"/Rock & Roll")"));
   const struct {
     std::vector<std::string> selection;
     std::string menu;
@@ -395,7 +406,7 @@ TEST_F(DolphinPlugins, MenusHoldTheCoresItemsAndSubmenusOpenAsShown) {
 }
 
 TEST_F(DolphinPlugins, AChosenItemSendsItsAskAndAnEarlierMenuOnlyIfItStillMeansTheSame) {
-  save(state({path("Rain.wav")}, R"(,"/Rock & Roll")"));
+  saveForMenus(state({path("Rain.wav")}, R"(,"/Rock & Roll")"));
   auto chosen = menu({"Rain v2.wav"});
   QAction* library = find(chosen, {"Upload to orvalune", "Library"});
   ASSERT_TRUE(library);
@@ -425,7 +436,7 @@ TEST_F(DolphinPlugins, AChosenItemSendsItsAskAndAnEarlierMenuOnlyIfItStillMeansT
 // menu made goes with the menu Dolphin showed it in.
 TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
   // A submenu each, all within the menu's budget.
-  save(state({}, manyFolders(5)));
+  saveForMenus(state({}, manyFolders(5)));
   QWidget parent;
   auto* shownIn = new QMenu(&parent);
   const QList<QAction*> top = menu({"Rain v2.wav"}, &parent);
@@ -449,7 +460,7 @@ TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
 // tree whose rows are made as they expand, walked from the keyboard, whose
 // choice sends what was chosen.
 TEST_F(DolphinPlugins, ALargeSubmenuIsFoldedIntoAChooserThatSendsWhatWasChosen) {
-  save(state({}, manyFolders(2000)));
+  saveForMenus(state({}, manyFolders(2000)));
   QWidget parent;
   auto* shownIn = new QMenu(&parent);
   const QList<QAction*> top = menu({"Rain v2.wav"}, &parent);
@@ -495,7 +506,7 @@ TEST_F(DolphinPlugins, ALargeSubmenuIsFoldedIntoAChooserThatSendsWhatWasChosen) 
 // several names of its folder read the same, the menu offers nothing for
 // it rather than name another file.
 TEST_F(DolphinPlugins, AFileWhoseNameIsNotUtf8IsAskedForByItsOwnBytes) {
-  save(state({}));
+  saveForMenus(state({}));
   const std::string odd = path("Odd");
   std::filesystem::create_directories(odd);
   for (const char* name : {"Bad\xff\xfe.wav", "Twin\xff.wav", "Twin\xfe.wav", "Twin.wav"}) {

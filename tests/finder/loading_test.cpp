@@ -121,26 +121,25 @@ TEST_F(Loading, ADirectCallWaitsForTheLoadInFlightOnly) {
   finder->whenReady([&] { queuedRan = true; }, Needs::order);
   ASSERT_TRUE(background.runWork());
   change({"/M/b.wav"}, 1'700'000'002);
-  const int reads = stateReads() - 1;
-  controller.selection = std::vector<FileUrl>{url("file:///M/a.wav")};
-  auto menu = finder->menu(0);
+  const int reads = stateReads();
+  controller.calls.clear();
+  finder->requestBadgeIdentifier(url("file:///M/a.wav"));
   EXPECT_TRUE(queuedRan);
-  EXPECT_EQ(stateReads(), reads + 1);
-  ASSERT_TRUE(menu);
-  EXPECT_EQ(menu->items.front().title, "Copy orvalune Link");  // the first change's state
+  EXPECT_EQ(stateReads(), reads);
+  EXPECT_EQ(controller.calls.back(), "badge 'on' file:///M/a.wav");  // the first change's state
   EXPECT_FALSE(finder->loading());
   // The main loop's next turn starts the change that came due.
   background.deliver();
   EXPECT_TRUE(finder->loading());
   background.finish();
-  EXPECT_EQ(stateReads(), reads + 2);
+  EXPECT_EQ(stateReads(), reads + 1);
   EXPECT_EQ(finder->state().uploads.at(0).file, "/M/b.wav");
 }
 
 // What menus ask of a state is built on the worker after the load, while
-// the badges go out: a menu asked meanwhile waits for it rather than build
+// the badges go out: a call that needs it waits for it rather than build
 // it again on the main thread, and a badge request does not wait for it.
-TEST_F(Loading, AMenuWaitsForTheMenusDataAndABadgeRequestDoesNot) {
+TEST_F(Loading, ACallForMenusWaitsForTheMenusDataAndABadgeRequestDoesNot) {
   writeState(stateWithUploads({}), 1'700'000'000);
   auto finder = start();
   finder->beginObservingDirectory(url("file:///M/"));
@@ -156,39 +155,60 @@ TEST_F(Loading, AMenuWaitsForTheMenusDataAndABadgeRequestDoesNot) {
   ASSERT_TRUE(background.runWork());  // the menus' data
   background.deliver();
   EXPECT_TRUE(menu);
-  EXPECT_TRUE(background.idle());
 }
 
-// File managers ask for the menu of every selection as it changes, also an
-// empty one or the folder selected when going up, often while a save is
-// read: with no audio file there is no menu whatever the state, so such a
-// call waits neither for the load nor for the menus' data.  The earlier
-// menu's asks are still dropped, in their turn after the load.
-TEST_F(Loading, AMenuOfNoAudioFileWaitsForNothing) {
+// File managers ask for the menu of a selection on their main loop, and
+// wait for the answer, often while a save is read: a menu waits neither for
+// the load in flight nor for the menus' data of the state just in.  It is
+// made of the newest state whose menus' data is built, and its asks are
+// known to be of an earlier state once a newer one is in.  With no audio
+// file selected there is no menu whatever the state, and the earlier
+// menu's asks are dropped.
+TEST_F(Loading, AMenuWaitsForNothingAndIsMadeOfTheNewestStateWithItsMenusData) {
   const std::vector<std::optional<std::vector<FileUrl>>> selections = {
-      std::nullopt, std::vector<FileUrl>{}, std::vector<FileUrl>{url("file:///M/Sub/")},
+      std::vector<FileUrl>{url("file:///M/a.wav")}, std::nullopt, std::vector<FileUrl>{},
+      std::vector<FileUrl>{url("file:///M/Sub/")},
       std::vector<FileUrl>{url("file:///M/notes.txt"), url("file:///M/cover.jpg")}};
   for (const auto& selection : selections) {
-    writeState(stateWithUploads({"/M/a.wav"}), 1'700'000'000);
+    writeState(stateWithUploads({}), 1'700'000'000);
     auto finder = start();
     controller.selection = std::vector<FileUrl>{url("file:///M/a.wav")};
+    EXPECT_FALSE(finder->menu(0)) << "no state is in yet";
+    background.finish();
     ASSERT_TRUE(finder->menu(0));
     ASSERT_FALSE(finder->targets().empty());
     const int reads = stateReads();
     for (bool menusData : {false, true}) {
-      change({"/M/a.wav", "/M/b.wav"}, menusData ? 1'700'000'002 : 1'700'000'001);
+      change({"/M/a.wav"}, menusData ? 1'700'000'002 : 1'700'000'001);
       if (menusData) {  // the state is in; the menus' data is being built
         ASSERT_TRUE(background.runWork());
         background.deliver();
         ASSERT_FALSE(finder->loading());
       }
       controller.selection = selection;
-      EXPECT_FALSE(finder->menu(0));
+      auto menu = finder->menu(0);
       EXPECT_FALSE(background.idle()) << "the menu waited for the worker";
+      EXPECT_TRUE(finder->targetsCurrent());
+      if (selection && !selection->empty() && selection->front().text() == "file:///M/a.wav") {
+        ASSERT_TRUE(menu);
+        // Made of the state before the change: a.wav is not uploaded there.
+        EXPECT_EQ(menu->items.front().title, "Upload to orvalune");
+        EXPECT_FALSE(finder->targets().empty());
+      } else {
+        EXPECT_FALSE(menu);
+        EXPECT_TRUE(finder->targets().empty());
+      }
+      background.finish();
+      if (menu) {
+        EXPECT_FALSE(finder->targetsCurrent()) << "asks of an earlier state";
+        auto next = finder->menu(0);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->items.front().title, "Copy orvalune Link");  // the change's state
+      }
+      change({}, menusData ? 1'700'000'012 : 1'700'000'011);
       background.finish();
     }
-    EXPECT_EQ(stateReads(), reads + 2);
-    EXPECT_TRUE(finder->targets().empty());
+    EXPECT_EQ(stateReads(), reads + 4);
   }
 }
 

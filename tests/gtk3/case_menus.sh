@@ -14,6 +14,8 @@ orvalune-companion save "$HOME/many.json"
 say "${fm^} opens $music, and the menu of Take 01.wav"
 open_fm "$music"
 wait_for "the folder is shown" 20 looking_is "$music"
+wait_for "menus are made of the state" 10 logged_since 0 "menus: made of the new state"
+wait_for "the view holds Take 01.wav" 10 logged_since 0 "badge: $(uri "$music/Take 01.wav") "
 at=$(mark)
 select_first Demos "$out/folder"
 menu_open "$out/menu.png"

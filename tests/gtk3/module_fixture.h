@@ -76,9 +76,22 @@ class Gtk3ModuleTest : public ::testing::Test {
   /// Loads the module and makes its provider; its first call follows: the
   /// first state is read off the main loop.
   void load() {
+    const std::size_t mark = logLines().size();
     provider = loadProvider<Api>();
     ASSERT_TRUE(provider);
     answer(file(uri("notes.txt")));
+    menusIn(mark);
+  }
+
+  /// Lets the main loop run until menus are made of a state newer than the
+  /// one they were made of at `mark`, a count of the module's lines: a menu
+  /// never waits for a load, and is made of the state before it meanwhile.
+  static void menusIn(std::size_t mark) {
+    ASSERT_TRUE(runUntil([mark] {
+      const auto& lines = logLines();
+      return std::find(lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end(),
+                       "menus: made of the new state") != lines.end();
+    })) << "menus were never made of the state loaded";
   }
 
   /// Asks for an item's information and lets the main loop run until it is

@@ -15,6 +15,8 @@
 #            after a save, the folder leaving after going up
 #   menus    folders too many for a menu: the chooser of a folded submenu
 #   french   the badge's label, the menu and the chooser's window in French
+#   loading  a menu opened while a large state is read: made at once, of
+#            the state before it
 # Every step waits on its outcome (the module's debug lines, files, screen
 # pixels) until a deadline, never for a fixed time.
 #

@@ -77,6 +77,34 @@ TEST_F(Emblems, AsksAreSpreadOverTurnsOfTheMainLoop) {
                                              "file:///M/7.wav"}));
 }
 
+// With a gap, a turn that leaves items waits before the next one: what the
+// file manager does after a turn (redrawing the icons it changed, on a timer
+// of its own) comes before more items change, not once all of them did.
+TEST_F(Emblems, TurnsAGapApartLetTheFileManagerRedrawBetweenThem) {
+  EmblemController controller([this](const FileUrl& url) { asked.push_back(url.text()); },
+                              "emblem-orvalune", 2, /*gap=*/50);
+  for (const char* name : {"1", "2", "3", "4", "5", "6"}) {
+    controller.setBadgeIdentifier("on", url(std::string("file:///M/") + name + ".wav"));
+  }
+  struct Redraw {
+    const std::vector<std::string>* asked;
+    std::size_t seen = 0;
+    bool ran = false;
+  } redraw{&asked};
+  // The file manager's redraw, due a few milliseconds after the first turn.
+  g_timeout_add(
+      5,
+      +[](gpointer data) -> gboolean {
+        auto& r = *static_cast<Redraw*>(data);
+        r.seen = r.asked->size();
+        r.ran = true;
+        return G_SOURCE_REMOVE;
+      },
+      &redraw);
+  while (asked.size() < 6 || !redraw.ran) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(redraw.seen, 2u);
+}
+
 // Asking re-enters the extension, which may change other badges meanwhile:
 // they are asked for in a later turn, and the loop ends.
 TEST_F(Emblems, BadgesChangedWhileAskingAreAskedForLater) {

@@ -139,6 +139,8 @@ TEST(MenuEntries, DescribedOnOneLineAndTitlesFoundByTag) {
             "Upload to orvalune {Library; ---; Demos {Upload Here; ---; 2024}}; "
             "Uploading to orvalune… (disabled)");
   EXPECT_EQ(describe(Menu()), "");
+  // A long one is cut short once past the limit.
+  EXPECT_EQ(describe(otherFileMenu(), 30), "Upload to orvalune {Library; --- …");
   const Menu menu = uploadedFileMenu();
   const struct {
     std::int64_t tag;

@@ -5,7 +5,9 @@
 #      in for the others);
 #   2. memory: fifteen times another file selected and its menu opened, each
 #      menu that file's, and Nautilus's resident memory stays flat;
-#   3. folders too many for the menu: "Upload to orvalune…" opens a chooser,
+#   3. folders named "My_Mix" and "MyMix" read as themselves, not both as
+#      "MyMix" ("_" marks a mnemonic in a GTK menu's label), on screen;
+#   4. folders too many for the menu: "Upload to orvalune…" opens a chooser,
 #      in which a folder two levels down is chosen from the keyboard.
 mkdir -p "$music"
 for i in $(seq -w 1 20); do head -c 4096 /dev/urandom >"$music/Take $i.wav"; done
@@ -13,6 +15,24 @@ folders() {  # folders PATH...: a signed-in state with these folders, nothing up
   local list="" path
   for path in "$@"; do list+="${list:+,}\"$path\""; done
   printf '{"signedIn":true,"pro":false,"folders":[%s],"songs":[],"uploads":[],"busy":[]}' "$list"
+}
+# upper_row_wider FIRST SECOND: two shots of a menu, one row lit in the
+# first and the row below it in the second.  The two rows are where the
+# shots differ; each is taken unlit (the upper one from the second shot,
+# the lower one from the first), and the upper row's text is drawn wider
+# than the lower one's.  "My_Mix" above "MyMix" is, by an underscore; read
+# as a mnemonic it is drawn "MyMix", as wide, with "M" underlined.
+upper_row_wider() {
+  local w h x y half upper lower
+  read -r w h x y < <(convert "$1" "$2" -compose difference -composite -colorspace gray \
+    -threshold 0 -trim -format '%w %h %[fx:page.x] %[fx:page.y]' info:)
+  ((h >= 8)) || return 1
+  half=$((h / 2))
+  upper=$(convert "$2" -crop "${w}x${half}+${x}+${y}" +repage -fuzz 20% -trim -format '%w' info:)
+  lower=$(convert "$1" -crop "${w}x${half}+${x}+$((y + h - half))" +repage -fuzz 20% -trim \
+    -format '%w' info:)
+  echo "  the upper row's text is $upper pixels wide, the lower one's $lower"
+  ((upper > lower))
 }
 ask_for() {  # ask_for FOLDER FILE: the upload ask of a file of $music
   printf 'orvalune://upload?to=%s&f=%s/%s' "$1" "$(sed 's/ /%20/g' <<<"$music")" "${2// /%20}"
@@ -67,12 +87,39 @@ echo "  resident memory over 15 menus: $before kB before, $after kB after"
 # large account had a page of its own).
 (( after - before <= 8192 )) || fail "Nautilus grew by $(( (after - before) / 1024 )) MB over 15 menus"
 
+say "Folders named My_Mix and MyMix read as themselves, not both as MyMix"
+at=$(mark)
+folders /MyMix /My_Mix >"$HOME/mnemonics.json"
+orvalune-companion save "$HOME/mnemonics.json"
+# A menu never waits for a load: the next selection's is made of this state
+# once it is in.
+wait_for "menus are made of the new state" 10 logged_since "$at" "menus: made of the new state"
+at=$(mark)
+xdotool key Right
+wait_for "the menu of Take 02.wav holds both folders" 10 \
+  logged_since "$at" "menu for $(uri "$music/Take 02.wav"): Upload to orvalune {Library; ---; My_Mix; MyMix; ---;"
+settled_shot "" "$out/selected-m.png" || fail "the screen did not settle"
+xdotool key shift+F10
+wait_for "the context menu is open" 10 settled_shot "$(cat "$out/selected-m.png.sum")" "$out/menu-m.png"
+xdotool key End Up Up Up Right Down
+wait_for "the submenu is open on Library" 10 settled_shot "$(cat "$out/menu-m.png.sum")" "$out/m-library.png"
+xdotool key Down
+wait_for "My_Mix is lit" 10 settled_shot "$(cat "$out/m-library.png.sum")" "$out/m-first.png"
+xdotool key Down
+wait_for "MyMix is lit" 10 settled_shot "$(cat "$out/m-first.png.sum")" "$out/m-second.png"
+((demo)) && window_shot "$out/m-second.png" "$out/mnemonics-window.png"
+upper_row_wider "$out/m-first.png" "$out/m-second.png" ||
+  fail "My_Mix reads as MyMix: the two rows are drawn as wide"
+xdotool key Escape Escape Escape Home
+settled_shot "$(cat "$out/m-second.png.sum")" "$out/m-closed.png" || fail "the screen did not settle"
+
 say "The account has more folders than a menu shows: sixty, one of them two levels deep"
 many=()
 for i in $(seq -w 1 60); do many+=("/F$i"); done
 at=$(mark)
 folders "${many[@]}" /F07/Deep /F07/Deep/Inner >"$HOME/many.json"
 orvalune-companion save "$HOME/many.json"
+wait_for "menus are made of the new state" 10 logged_since "$at" "menus: made of the new state"
 xdotool key Right
 wait_for "the menu of Take 02.wav folds the folders into a chooser" 10 \
   logged_since "$at" "menu for $(uri "$music/Take 02.wav"): Upload to orvalune {Library; ---; F01; F02;"

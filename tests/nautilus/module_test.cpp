@@ -138,9 +138,25 @@ NautilusMenuItem* find(GList* items, std::vector<std::string> path) {
   return nullptr;
 }
 
+// The module's lines, kept from its loading on.
+std::vector<std::string>& moduleLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
 class NautilusModule : public ::testing::Test {
  protected:
   NautilusModule() {
+    static const bool kept = [] {
+      g_log_set_handler(
+          "orvalune", G_LOG_LEVEL_MASK,
+          +[](const char*, GLogLevelFlags, const char* message, gpointer) {
+            moduleLines().push_back(message);
+          },
+          nullptr);
+      return true;
+    }();
+    (void)kept;
     home.holdTheUsersFolders();
     std::filesystem::create_directories(music());
     saveState(R"({"signedIn":true,"pro":false,"folders":["/Demos","/Demos/2024"],
@@ -158,10 +174,26 @@ class NautilusModule : public ::testing::Test {
   // process: Nautilus never loads a module twice, and its types stay.
   // The module's first call follows.
   void load() {
-    if (provider) return;
-    initialize();
-    // The first state is read off the main loop too.
+    const std::size_t mark = moduleLines().size();
+    if (!provider) initialize();
+    // The first state is read off the main loop too, and so is one saved
+    // since the last test.
     answer(file(uri("notes.txt")));
+    menusIn(mark);
+  }
+
+  // Lets the main loop run until menus are made of a state newer than the
+  // one they were made of at `mark`, a count of the module's lines: a menu
+  // never waits for a load, and is made of the state before it meanwhile.
+  static void menusIn(std::size_t mark) {
+    const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    auto in = [mark] {
+      const auto& lines = moduleLines();
+      return std::find(lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end(),
+                       "menus: made of the new state") != lines.end();
+    };
+    while (!in() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(in()) << "menus were never made of the state loaded";
   }
 
   // Loads the module and makes its provider, without calling it.
@@ -258,13 +290,7 @@ class NautilusModule : public ::testing::Test {
 // A module is loaded whether or not the user wants it (some file managers
 // unload a disabled one at once): the extension is made at the first call.
 TEST_F(NautilusModule, MakesTheExtensionAtItsFirstCallOnly) {
-  std::vector<std::string> lines;
-  g_log_set_handler(
-      "orvalune", G_LOG_LEVEL_MASK,
-      +[](const char*, GLogLevelFlags, const char* message, gpointer data) {
-        static_cast<std::vector<std::string>*>(data)->push_back(message);
-      },
-      &lines);
+  const auto& lines = moduleLines();
   auto made = [&] {
     return std::count_if(lines.begin(), lines.end(),
                          [](const std::string& line) { return line.starts_with("ready"); });
