@@ -14,6 +14,8 @@ orvalune-companion save "$HOME/many.json"
 say "${fm^} opens $music, and the menu of Take 01.wav"
 open_fm "$music"
 wait_for "the folder is shown" 20 looking_is "$music"
+# Keys reach the view's items only once it has laid them out.
+wait_for "the folder is drawn" 10 settled_shot "" "$out/shown.png"
 at=$(mark)
 focus_view Demos
 xdotool key Home
