@@ -47,7 +47,7 @@ struct Shown {
       auto list = lists.join(OV::lookingLists());
       std::vector<std::string> entries;
       for (int f = 0; f < kFoldersEach; ++f) entries.push_back(folder(i * (kFoldersEach - 1) + f));
-      if (!list || !list->publish(entries, [](const auto&) {})) return;
+      if (!list || list->publish(entries, [](const auto&) {}) != platform::Turn::done) return;
       keepers.push_back(std::move(list));
     }
     finder = std::make_unique<FinderSync>();

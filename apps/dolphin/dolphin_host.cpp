@@ -11,6 +11,7 @@
 #include <KFileItem>
 #include <KFileItemListProperties>
 #include <KOverlayIconPlugin>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "dolphin/dolphin_urls.h"
 #include "dolphin/shown_views.h"
 #include "host/extension.h"
+#include "host/menu_budget.h"
 #include "platform/bundle.h"
 
 namespace ov::dolphin {
@@ -46,6 +48,13 @@ struct Dolphin {
     lateTimer.setSingleShot(true);
     lateTimer.setInterval(0);
     QObject::connect(&lateTimer, &QTimer::timeout, &announceLate);
+    // Dolphin quits by returning from its main loop and calling exit(),
+    // whose handlers tear down the libraries the worker's job is in: the
+    // job ends here first.
+    if (auto* application = QCoreApplication::instance()) {
+      QObject::connect(application, &QCoreApplication::aboutToQuit,
+                       [] { host::Extension::quit(); });
+    }
   }
 
   std::vector<QPointer<KOverlayIconPlugin>> plugins;
@@ -164,7 +173,7 @@ QList<QAction*> actions(const KFileItemListProperties& items, QWidget* parent) {
   for (const KFileItem& item : items.items()) {
     if (auto url = fileUrl(item.url(), item.isDir())) selection->push_back(std::move(*url));
   }
-  return menuActions(extension().menu(0, std::move(selection)), parent,
+  return menuActions(extension().menu(0, std::move(selection), host::kMenuBudget), parent,
                      [](const host::Choice& choice) { extension().choose(choice); });
 }
 

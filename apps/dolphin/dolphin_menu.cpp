@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "dolphin/dolphin_chooser.h"
 #include "platform/bundle.h"
 
 namespace ov::dolphin {
@@ -60,7 +61,17 @@ class Holder final : public QObject {
       return separator;
     }
     QAction* action = nullptr;
-    if (entry.submenu) {
+    if (entry.folded) {
+      action = new QAction(shown(entry.title) + QStringLiteral("…"), this);
+      connect(action, &QAction::triggered, this, [this, index] {
+        const host::MenuEntry& folded = built_.entries[index];
+        // Opened once Dolphin's menu, which is in its own loop, is closed.
+        QTimer::singleShot(0, [menu = built_.menu, submenu = folded.submenu, title = folded.title,
+                               origin = built_.origin, chosen = chosen_] {
+          openChooser(menu, *submenu, title, origin, chosen);
+        });
+      });
+    } else if (entry.submenu) {
       auto* menu = new QMenu(shown(entry.title), parent_);
       menus_.emplace_back(menu);
       connect(menu, &QMenu::aboutToShow, this, [this, menu, index] {

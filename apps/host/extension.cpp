@@ -8,14 +8,14 @@
 namespace ov::host {
 namespace {
 
-// The file manager quits: the worker's job in flight ends before the
-// process does.
-void onShutdown(GApplication*, gpointer) {
+void onShutdown(GApplication*, gpointer) { Extension::quit(); }
+
+}  // namespace
+
+void Extension::quit() {
   g_debug("shutdown");
   platform::shared<platform::Background>().finish();
 }
-
-}  // namespace
 
 Extension& Extension::get(FileManager (*fileManager)()) {
   static Extension* made = nullptr;
@@ -23,7 +23,7 @@ Extension& Extension::get(FileManager (*fileManager)()) {
     FileManager given = fileManager();
     const std::string resources = given.resources;
     made = new Extension(std::move(given));
-    // Qt's file managers have no GApplication; their plugins end with them.
+    // Qt's file managers have no GApplication: their hosts call `quit`.
     if (GApplication* application = g_application_get_default()) {
       g_signal_connect(application, "shutdown", G_CALLBACK(onShutdown), nullptr);
     }

@@ -66,6 +66,12 @@ class Extension {
   /// only race its own teardown.  Main thread only.
   static Extension& get(FileManager (*fileManager)());
 
+  /// The file manager quits: the job in flight on the worker ends now,
+  /// while the libraries it uses are whole, and its end is delivered.  A
+  /// file manager's exit handlers come later and tear down those libraries'
+  /// statics: nothing may still run in them then.  Main thread only.
+  static void quit();
+
   /// An extension of its own, installed as the process's controller and
   /// main bundle for its lifetime (for tests; modules use `get`).
   explicit Extension(FileManager fileManager);

@@ -9,6 +9,12 @@
 
 namespace ov::host {
 
+/// How many items a menu shows before its submenus are folded: about what
+/// a toolkit's menu holds on a screen and builds at the cost of the file
+/// manager's own menus.  Qt draws a longer menu past the screen's edge
+/// unless its style scrolls it.
+inline constexpr std::size_t kMenuBudget = 40;
+
 /// The submenus to show folded: each as one item that opens a chooser over
 /// the submenu's whole tree, instead of as a submenu.  GTK 4's popover menu
 /// builds a page of widgets for every submenu as it opens, so the folders

@@ -9,8 +9,11 @@
 //   ov_bench_dolphin session --plugins on|off --out FILE [--log FILE]
 //       on a session bus of its own: Dolphin opens the folder; the time it
 //       takes to show it again, from the press of Back to its last drawing;
-//       its main loop's longest wait while idle, and during each save of
-//       the account (with the plugins, the extension reads each save)
+//       the time it takes to list it anew (Reload) to its final picture, the
+//       badges drawn, and its main thread's time meanwhile; its memory over
+//       menu cycles (the next file, its context menu, Escape); its main
+//       loop's longest wait while idle, and during each save of the account
+//       (with the plugins, the extension reads each save)
 //   ov_bench_dolphin report FILE...
 //       the table of the sessions' figures
 #include <signal.h>
@@ -46,6 +49,7 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kSaves = 4;  // states 1..kSaves follow state 0
 constexpr int kOpens = 5;
+constexpr int kMenuCycles = 16;  // the first, then the 15 whose memory counts
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -111,6 +115,38 @@ void trigger(const std::string& service, const std::string& action) {
   if (!call.answers()) throw std::runtime_error("Dolphin does not " + action);
 }
 
+// Keys pressed as a user would, through the X server (xdotool): the
+// keyboard goes to the window under the pointer.
+void press(std::vector<std::string> words) {
+  words.insert(words.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start xdotool");
+  if (pid == 0) {
+    ::execvp("xdotool", argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("xdotool failed");
+}
+
+// How many of the screen's pixels are the badge's own green (#2EA043), in
+// a screenshot (ImageMagick's import).
+std::size_t badgePixels() {
+  FILE* shot = ::popen("import -window root -depth 8 rgb:-", "r");
+  if (!shot) throw std::runtime_error("cannot take a screenshot");
+  std::size_t count = 0;
+  unsigned char pixel[3];
+  while (std::fread(pixel, 1, 3, shot) == 3) {
+    count += pixel[0] == 0x2E && pixel[1] == 0xA0 && pixel[2] == 0x43;
+  }
+  if (::pclose(shot) != 0) throw std::runtime_error("import failed");
+  return count;
+}
+
 Clock::time_point settled(ScreenDamage& screen, Clock::time_point since) {
   auto last = screen.settled(since, 500ms, 60s);
   if (!last) throw std::runtime_error("Dolphin's window did not settle within a minute");
@@ -134,7 +170,9 @@ int session(bool plugins, const std::string& out, const std::string& log) {
     if (Clock::now() - started > 60s) throw std::runtime_error("Dolphin did not come up");
     std::this_thread::sleep_for(50ms);
   }
-  settled(screen, started);
+  // The window's first final picture: the folder, listed for the first
+  // time, with the badges of the state the extension reads at its start.
+  const double start = ms(settled(screen, started) - started);
   // The folder's parent, then Back into it: Dolphin shows the folder anew,
   // asking the plugins for the overlays of the items it shows.
   trigger(dolphin.service(), "go_up");
@@ -149,6 +187,44 @@ int session(bool plugins, const std::string& out, const std::string& log) {
   }
   trigger(dolphin.service(), "go_back");
   settled(screen, Clock::now());
+
+  // Reload lists the folder anew: every item is new to the view, which
+  // draws the files, then asks for each visible item's overlays one turn of
+  // its main loop at a time.  Its final picture is its last drawing.
+  std::vector<double> reloads, reloadsCpu;
+  for (int i = 0; i < kOpens; ++i) {
+    const auto before = mainThreadTimes(dolphin.pid());
+    const auto pressed = Clock::now();
+    trigger(dolphin.service(), "view_redisplay");
+    reloads.push_back(ms(settled(screen, pressed) - pressed));
+    const auto after = mainThreadTimes(dolphin.pid());
+    if (!before || !after) throw std::runtime_error("Dolphin's main thread cannot be read");
+    reloadsCpu.push_back(after->running - before->running);
+  }
+  // The final picture holds the badges, and only with the plugins.
+  const std::size_t green = badgePixels();
+  if (plugins ? green == 0 : green != 0) {
+    throw std::runtime_error("after Reload the screen shows " + std::to_string(green) +
+                             " pixels of the badge's green");
+  }
+
+  // Menu cycles from the keyboard: the next file, its context menu, Escape.
+  // The memory that grows over the cycles after the first is what each
+  // menu left behind.
+  press({"mousemove", "200", "300"});
+  std::optional<long> firstMenu, lastMenu;
+  for (int cycle = 0; cycle < kMenuCycles; ++cycle) {
+    for (const char* key : {"Right", "Menu", "Escape"}) {
+      const auto pressed = Clock::now();
+      press({"key", key});
+      // Each key draws: the next file selected, the menu, the menu gone.
+      if (settled(screen, pressed) == pressed) {
+        throw std::runtime_error(std::string("Dolphin drew nothing for the key ") + key);
+      }
+    }
+    (cycle == 0 ? firstMenu : lastMenu) = residentMemoryKiB(dolphin.pid());
+  }
+  if (!firstMenu || !lastMenu) throw std::runtime_error("Dolphin's memory cannot be read");
 
   probe.start();
   std::this_thread::sleep_for(3s);
@@ -179,6 +255,17 @@ int session(bool plugins, const std::string& out, const std::string& log) {
   json.beginArray();
   for (double open : opens) json.number(open);
   json.endArray();
+  for (const auto& [key, values] :
+       {std::pair{"reloads_ms", &reloads}, {"reloads_cpu_ms", &reloadsCpu}}) {
+    json.key(key);
+    json.beginArray();
+    for (double value : *values) json.number(value);
+    json.endArray();
+  }
+  json.key("start_ms");
+  json.number(start);
+  json.key("menus_growth_kib");
+  json.number(static_cast<double>(*lastMenu - *firstMenu));
   json.key("idle_ms");
   json.number(idle);
   for (const auto& [key, values] : {std::pair{"saves_ms", &saves},
@@ -199,6 +286,9 @@ int session(bool plugins, const std::string& out, const std::string& log) {
 struct Figures {
   std::optional<double> open, idle, stall;  // the least over the sessions
   std::vector<double> cpu, waiting;         // every save's
+  std::vector<double> reloads, reloadsCpu;  // every reload's
+  std::vector<double> menusGrowth;          // every session's, in KiB
+  std::vector<double> starts;               // every session's
 };
 
 double median(std::vector<double> values) {
@@ -230,7 +320,9 @@ int report(const std::vector<std::string>& files) {
       return true;
     });
     for (const auto& [key, into] : {std::pair{"saves_cpu_ms", &figures.cpu},
-                                    {"saves_waiting_ms", &figures.waiting}}) {
+                                    {"saves_waiting_ms", &figures.waiting},
+                                    {"reloads_ms", &figures.reloads},
+                                    {"reloads_cpu_ms", &figures.reloadsCpu}}) {
       if (auto values = root->field(key)) {
         values->forEach([&](const platform::json::Value& value) {
           into->push_back(*value.number());
@@ -238,6 +330,9 @@ int report(const std::vector<std::string>& files) {
         });
       }
     }
+    if (auto growth = root->field("menus_growth_kib"))
+      figures.menusGrowth.push_back(*growth->number());
+    if (auto start = root->field("start_ms")) figures.starts.push_back(*start->number());
     if (open) least(figures.open, *open);
     if (stall) least(figures.stall, *stall);
     least(figures.idle, *root->field("idle_ms")->number());
@@ -274,7 +369,45 @@ int report(const std::vector<std::string>& files) {
               without.waiting.empty()
                   ? 0
                   : *std::max_element(without.waiting.begin(), without.waiting.end()));
-  return known && ratio <= 1.10 && with.stall && *with.stall <= 16 ? 0 : 1;
+  // Medians over every reload of the sessions, each side's own.
+  const bool reloaded = !with.reloads.empty() && !without.reloads.empty();
+  const double reload = reloaded ? median(with.reloads) / median(without.reloads) : 0;
+  const double reloadCpu =
+      reloaded ? median(with.reloadsCpu) / std::max(median(without.reloadsCpu), 0.001) : 0;
+  auto times = [](double value) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%.2f×", value);
+    return std::string(out);
+  };
+  std::printf(
+      "| Dolphin lists the folder of %zu audio files anew (Reload), to its final picture "
+      "with the badges, median, with the plugins | %.3g ms | the same without them: %.3g "
+      "ms | %s | ≤ 1.20× | %s |\n",
+      folder().files, reloaded ? median(with.reloads) : 0, reloaded ? median(without.reloads) : 0,
+      reloaded ? times(reload).c_str() : "n/a", reloaded && reload <= 1.20 ? "yes" : "no");
+  std::printf(
+      "| … Dolphin's main thread on a CPU meanwhile, median, with the plugins | %.3g ms | "
+      "without them: %.3g ms | %s | ≤ 1.30× | %s |\n",
+      reloaded ? median(with.reloadsCpu) : 0, reloaded ? median(without.reloadsCpu) : 0,
+      reloaded ? times(reloadCpu).c_str() : "n/a", reloaded && reloadCpu <= 1.30 ? "yes" : "no");
+  const bool started = !with.starts.empty() && !without.starts.empty();
+  std::printf(
+      "| Dolphin started on the folder, to its first final picture (the badges of the "
+      "large account drawn), median of the sessions, with the plugins | %.3g ms | the "
+      "same without them: %.3g ms | %s | — | — |\n",
+      started ? median(with.starts) : 0, started ? median(without.starts) : 0,
+      started ? times(median(with.starts) / median(without.starts)).c_str() : "n/a");
+  const bool cycled = !with.menusGrowth.empty() && !without.menusGrowth.empty();
+  const double growth = cycled ? median(with.menusGrowth) / 1024 : 0;
+  std::printf(
+      "| Dolphin's memory over the 15 menu cycles after the first (the next file, its "
+      "context menu, Escape), the large account, median of the sessions, with the plugins "
+      "| %+.2f MB | without them: %+.2f MB | — | ≤ 2 MB | %s |\n",
+      growth, cycled ? median(without.menusGrowth) / 1024 : 0,
+      cycled && growth <= 2 ? "yes" : "no");
+  const bool met = known && ratio <= 1.10 && with.stall && *with.stall <= 16 && reloaded &&
+                   reload <= 1.20 && reloadCpu <= 1.30 && cycled && growth <= 2;
+  return met ? 0 : 1;
 }
 
 int usage() {

@@ -32,7 +32,7 @@ source "$(dirname "$self")/../../tests/support/stages.sh"
 
 # Stage 1: a process group and a mount namespace of the run's own.
 if [[ -z "${ORVALUNE_DBENCH_STAGE:-}" ]]; then
-  need_tools dolphin Xvfb unshare setsid dbus-run-session
+  need_tools dolphin Xvfb xdotool import unshare setsid dbus-run-session
   for program in ov_bench_dolphin ov_bench_dolphin_menus; do
     [[ -x "$bin/$program" ]] || { echo "run.sh: $bin/$program is not built" >&2; exit 1; }
   done

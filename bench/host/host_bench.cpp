@@ -309,6 +309,75 @@ void writeCycle(platform::json::Writer& w, const Cycle& cycle) {
   w.endObject();
 }
 
+// The host is told that the account's shown folders are shown.
+void showFolders(HostSession& host, const synth::Account& account) {
+  for (const auto& folder : account.shownFolders()) {
+    platform::json::Writer w;
+    w.beginObject();
+    w.key("msg");
+    w.string("begin");
+    w.key("url");
+    w.string(platform::FileUrl::fromPath(folder, true).text());
+    w.endObject();
+    host.send(w.text());
+  }
+}
+
+// What a second process on the same state costs beside the first, as a
+// second window of a file manager that runs one process per window would.
+struct Second {
+  MappedMemory first, second;  // after the saves below
+  double firstCpuPerSave = 0, secondCpuPerSave = 0;
+  std::size_t saves = 0;
+};
+
+// Starts a second host on the same home with the same folders shown, then
+// saves a few times, a second apart, and reads both processes' memory and
+// the CPU each spent on the saves.
+Second secondProcess(const std::string& program, const std::map<std::string, std::string>& env,
+                     HostSession& host, BenchHome& home, const synth::Account& account,
+                     std::uint32_t variants) {
+  HostSession other(program, env);
+  for (;;) {
+    auto line = other.next(std::chrono::seconds(120));
+    if (!line) fail("the second host did not start: " + other.errors());
+    if (line->text == R"({"event":"ready"})") break;
+  }
+  showFolders(other, account);
+  if (!other.sync("shown", std::chrono::seconds(60))) fail("the second host did not open them");
+  if (!host.sync("before-second", std::chrono::seconds(60))) fail("the host did not answer");
+  constexpr std::size_t kSaves = 4;
+  constexpr milliseconds kApart(1000);
+  Second out;
+  out.saves = kSaves;
+  const auto firstBefore = processCpuMs(host.pid());
+  const auto secondBefore = processCpuMs(other.pid());
+  for (std::size_t i = 0; i < kSaves; ++i) {
+    home.install(static_cast<std::uint32_t>(1 + (i % variants)));
+    platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
+    // Both follow the save meanwhile; their lines are read and dropped.
+    const auto until = Clock::now() + kApart;
+    while (Clock::now() < until) {
+      const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+      host.next(std::min(left, milliseconds(50)));
+      other.next(std::min(left, milliseconds(50)));
+    }
+  }
+  if (!host.sync("second", std::chrono::seconds(120)) ||
+      !other.sync("second", std::chrono::seconds(120))) {
+    fail("the hosts did not follow the saves beside each other");
+  }
+  const auto firstAfter = processCpuMs(host.pid());
+  const auto secondAfter = processCpuMs(other.pid());
+  if (firstBefore && firstAfter) out.firstCpuPerSave = (*firstAfter - *firstBefore) / kSaves;
+  if (secondBefore && secondAfter) out.secondCpuPerSave = (*secondAfter - *secondBefore) / kSaves;
+  out.first = mappedMemoryKiB(host.pid()).value_or(MappedMemory{});
+  out.second = mappedMemoryKiB(other.pid()).value_or(MappedMemory{});
+  const auto status = other.finish();
+  if (!status || *status != 0) fail("the second host did not end well: " + other.errors());
+  return out;
+}
+
 int run(const Options& options) {
   if (!::getenv("DBUS_SESSION_BUS_ADDRESS")) {
     fail("no session bus: run it as dbus-run-session -- ov_bench_host ...");
@@ -336,16 +405,7 @@ int run(const Options& options) {
   }
   const double startup = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   const long startupKiB = peakMemoryKiB(host.pid()).value_or(0);
-  for (const auto& folder : account.shownFolders()) {
-    platform::json::Writer w;
-    w.beginObject();
-    w.key("msg");
-    w.string("begin");
-    w.key("url");
-    w.string(platform::FileUrl::fromPath(folder, true).text());
-    w.endObject();
-    host.send(w.text());
-  }
+  showFolders(host, account);
   if (!host.sync("shown", std::chrono::seconds(60))) fail("the host did not open the folders");
 
   // The first post connects to the bus; that is not the host's time.  The
@@ -379,6 +439,9 @@ int run(const Options& options) {
     serialSets.push_back(badged);
   }
   const Stream saves = stream(host, home, menu, badged, serialSets);
+  host.stopPinging();
+  const Second second = secondProcess(options.bin + "/orvalune-finder", env, host, home, account,
+                                      static_cast<std::uint32_t>(options.cycles));
   // The figures stand even when the host fails as it ends; the failure is
   // reported after them.
   const auto status = host.finish();
@@ -436,6 +499,18 @@ int run(const Options& options) {
   w.integer(static_cast<std::int64_t>(cycles.front().lines));
   w.key("first_change_blocked_ms");
   w.number(cycles.front().blocked);
+  w.key("first_private_kib");
+  w.integer(second.first.privateKiB);
+  w.key("first_resident_kib");
+  w.integer(second.first.resident);
+  w.key("second_private_kib");
+  w.integer(second.second.privateKiB);
+  w.key("second_resident_kib");
+  w.integer(second.second.resident);
+  w.key("first_cpu_per_save_ms");
+  w.number(second.firstCpuPerSave);
+  w.key("second_cpu_per_save_ms");
+  w.number(second.secondCpuPerSave);
   w.key("first_change");
   writeCycle(w, cycles.front());
   w.key("cycles");
@@ -466,6 +541,12 @@ int run(const Options& options) {
   }
   std::printf("  a stream of %zu saves, four a second, a menu after each: loop busy up to %.1f ms\n",
               saves.saves, saves.blocked);
+  std::printf(
+      "  a second process beside it, %zu saves a second apart: private %.1f MB (the first %.1f "
+      "MB), resident %.1f MB (the first %.1f MB); CPU per save %.1f ms (the first %.1f ms)\n",
+      second.saves, second.second.privateKiB / 1024.0, second.first.privateKiB / 1024.0,
+      second.second.resident / 1024.0, second.first.resident / 1024.0, second.secondCpuPerSave,
+      second.firstCpuPerSave);
   std::printf(
       "  floor: simdjson parse and walk of the new file; idle: pings waited up to %.1f ms and "
       "cost %.3f ms each\n",

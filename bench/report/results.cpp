@@ -118,7 +118,13 @@ bool Results::addHost(std::string_view json, std::string& error) {
                                         "first_change_main_work_ms",
                                         "stream_saves",
                                         "stream_blocked_ms",
-                                        "menus"};
+                                        "menus",
+                                        "first_private_kib",
+                                        "first_resident_kib",
+                                        "second_private_kib",
+                                        "second_resident_kib",
+                                        "first_cpu_per_save_ms",
+                                        "second_cpu_per_save_ms"};
   for (const char* name : kFields) {
     auto field = root->field(name);
     if (auto number = field ? field->number() : std::nullopt)

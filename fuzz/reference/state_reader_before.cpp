@@ -7,10 +7,12 @@
 #include <simdjson.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 
 #include "platform/arena.h"
 #include "platform/function_ref.h"
@@ -236,11 +238,27 @@ std::optional<bool> Cursor::boolean() {
   return value;
 }
 
-std::optional<double> Cursor::number() {
+namespace {
+
+// The number simdjson takes, as the nearest double.  Debian 12's simdjson
+// (3.1) misreads a decimal whose digits overflow 64 bits ("0.95" followed by
+// twenty zeros reads as 0.0277): the token is read again by the standard
+// library, which rounds correctly, and simdjson only says whether it takes
+// the number.
+std::optional<double> nearestDouble(od::value& v) {
+  const std::string_view token = v.raw_json_token();
   double value;
-  if (State::of(*this).get_double().get(value)) return std::nullopt;
+  if (v.get_double().get(value)) return std::nullopt;
+  double exact;
+  if (std::from_chars(token.data(), token.data() + token.size(), exact).ec == std::errc()) {
+    return exact;
+  }
   return value;
 }
+
+}  // namespace
+
+std::optional<double> Cursor::number() { return nearestDouble(State::of(*this)); }
 
 std::optional<std::int64_t> Cursor::int64() {
   od::value& v = State::of(*this);
@@ -252,9 +270,9 @@ std::optional<std::int64_t> Cursor::int64() {
     if (v.get_int64().get(value)) return std::nullopt;
     return value;
   }
-  double d;
-  if (v.get_double().get(d) || !isWhole(d) || d < -kTwo63 || d >= kTwo63) return std::nullopt;
-  return static_cast<std::int64_t>(d);
+  const auto d = nearestDouble(v);
+  if (!d || !isWhole(*d) || *d < -kTwo63 || *d >= kTwo63) return std::nullopt;
+  return static_cast<std::int64_t>(*d);
 }
 
 std::optional<std::uint32_t> Cursor::uint32() {
@@ -264,9 +282,9 @@ std::optional<std::uint32_t> Cursor::uint32() {
     if (v.get_int64().get(value) || value < 0 || value > 0xFFFFFFFFLL) return std::nullopt;
     return static_cast<std::uint32_t>(value);
   }
-  double d;
-  if (v.get_double().get(d) || !isWhole(d) || d < 0 || d >= kTwo32) return std::nullopt;
-  return static_cast<std::uint32_t>(d);
+  const auto d = nearestDouble(v);
+  if (!d || !isWhole(*d) || *d < 0 || *d >= kTwo32) return std::nullopt;
+  return static_cast<std::uint32_t>(*d);
 }
 
 std::optional<std::string_view> Cursor::text() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "state/text_hash.h"
 #include "state/upload_index.h"
 
 namespace ov {
@@ -43,7 +44,7 @@ BadgeSet::~BadgeSet() = default;
 BadgeSet::BadgeSet(BadgeSet&&) noexcept = default;
 BadgeSet& BadgeSet::operator=(BadgeSet&&) noexcept = default;
 
-std::size_t BadgeSet::hash(std::string_view path) { return std::hash<std::string_view>()(path); }
+std::size_t BadgeSet::hash(std::string_view path) { return textHash(path); }
 
 bool BadgeSet::contains(std::string_view path, std::size_t hash) const {
   if (slots_.empty()) return false;

@@ -2,6 +2,8 @@
 // new state off the main thread.
 #include "finder/finder_sync.h"
 
+#include <utility>
+
 #include "finder/badge_set.h"
 #include "menu/menus.h"
 #include "platform/background.h"
@@ -102,7 +104,7 @@ bool FinderSync::blocked(Needs needs) const {
 
 void FinderSync::whenReady(std::function<void()> call, Needs needs) {
   if (waiting_.empty() && !blocked(needs) && needs != Needs::order) {
-    if (!startDueLoad()) loadIfStale();
+    if (!startDueLoad()) loadIfStale(/*onceATurn=*/needs == Needs::state);
   }
   if (!waiting_.empty() || blocked(needs)) {
     waiting_.push_back({std::move(call), needs});
@@ -118,9 +120,23 @@ bool FinderSync::startDueLoad() {
   return true;
 }
 
-bool FinderSync::loadIfStale() {
+bool FinderSync::loadIfStale(bool onceATurn) {
+  // A badge's call looks at the file's date once a turn of the host's main
+  // loop: a file manager asks for the badges of many items in one turn
+  // (each item a save moved is asked for again inside its announcement),
+  // and each look is a call to the file system on its main thread.  A
+  // rewrite is seen from the next turn on, and its notification reads it
+  // anyway; menus and what they run look every time.
+  if (onceATurn && dateLooked_) return false;
   std::optional<platform::Date> current = stateDate(stateFile_);
-  if (current == stamp_) return false;
+  if (current == stamp_) {
+    if (!std::exchange(dateLooked_, true)) {
+      shared<platform::Background>().later([self = std::weak_ptr<FinderSync*>(self_)] {
+        if (auto alive = self.lock()) (*alive)->dateLooked_ = false;
+      });
+    }
+    return false;
+  }
   startLoad(/*forChange=*/false, current);
   return true;
 }
@@ -179,12 +195,21 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
        file = stateFile_]() mutable {
         old.reset();
         loaded->stamp = stamp ? *stamp : stateDate(file);
-        loaded->state = SharedState::load();
-        // What badges ask of the state is built here, so that the main
-        // thread finds it ready.
-        prepareBadges(*loaded->state);
-        if (!loaded->forChange) return;
-        loaded->badges = badgeChange(*loaded->state, shown, *badged, std::move(*spare));
+        auto take = [&](std::shared_ptr<const SharedState> state, BadgeSet reuse) {
+          loaded->state = std::move(state);
+          // What badges ask of the state is built here, so that the main
+          // thread finds it ready.
+          prepareBadges(*loaded->state);
+          if (!loaded->forChange) return;
+          loaded->badges = badgeChange(*loaded->state, shown, *badged, std::move(reuse));
+        };
+        try {
+          take(SharedState::load(), std::move(*spare));
+        } catch (...) {
+          // A state whose indexes the memory cannot hold counts as one that
+          // cannot be read: the empty state.
+          take(std::make_shared<const SharedState>(), BadgeSet());
+        }
       },
       [self = std::weak_ptr<FinderSync*>(self_), loaded] {
         if (auto alive = self.lock()) (*alive)->apply(*loaded);

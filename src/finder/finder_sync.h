@@ -2,6 +2,7 @@
 // everything the file manager wants from the extension.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -91,9 +92,14 @@ class FinderSync {
   std::shared_ptr<const SharedState> refresh();
   /// Writes looking.json: the watched folders of this object and of every
   /// other live one (in other processes too) that shares the container.
+  /// Never waits for another process: while one has its turn at the list,
+  /// the write is tried again from the main loop until it lands, with the
+  /// folders watched by then.
   void tell();
   /// Posts the look notification; unless `now`, only when the last one went
-  /// out more than 10 seconds ago.
+  /// out more than 10 seconds ago.  While a write of looking.json waits for
+  /// its turn, the notification waits with it, so that it announces the new
+  /// list.
   void look(bool now);
 
   // What the object holds, for its tests (after `settle`).
@@ -118,6 +124,11 @@ class FinderSync {
   // This object's list of watched folders beside those of the other
   // processes; made by the first `tell`.
   std::unique_ptr<platform::ProcessList> shownList_;
+  // A write of looking.json waits for another process's turn; the look
+  // notification to post once it lands; the pause before the next try.
+  bool telling_ = false;
+  bool lookDue_ = false;
+  std::chrono::milliseconds tellRetry_{};
 
   struct Loaded;
   // Reads the state on the worker; for a change, with the badge set of the
@@ -139,19 +150,25 @@ class FinderSync {
   // was busy, once nothing is in flight or waiting; says whether it did.
   bool startDueLoad();
   // Starts a load, and says so, when the state file's date is no longer
-  // the one loaded.
-  bool loadIfStale();
+  // the one loaded; `onceATurn`, not when it was found unchanged earlier in
+  // this turn of the main loop.
+  bool loadIfStale(bool onceATurn = false);
   // For a call that cannot wait: the load in flight, or the one due, runs
   // to its end here, with the calls that waited for it; never more.
   void await(Needs needs);
+  // One turn at the list of watched folders, writing looking.json.
+  platform::Turn publishWatched();
+  // Tries the turn again from the main loop after `tellRetry_`.
+  void retryTell();
   // Registers the badge image with its label in the state's language.
   void registerBadge(const platform::Image& image);
 
-  bool loading_ = false;    // a load read in the background, or its badges going out
-  bool preparing_ = false;  // the menus' data of the state being built
-  bool due_ = false;        // a change notification came while busy
-  bool draining_ = false;   // running calls that waited for a load
-  bool settling_ = false;   // a call that cannot wait waits for a load
+  bool loading_ = false;     // a load read in the background, or its badges going out
+  bool preparing_ = false;   // the menus' data of the state being built
+  bool due_ = false;         // a change notification came while busy
+  bool draining_ = false;    // running calls that waited for a load
+  bool settling_ = false;    // a call that cannot wait waits for a load
+  bool dateLooked_ = false;  // the state file's date was found unchanged this turn
   struct Sending {
     BadgeChange badges;
     std::size_t sent = 0;  // calls made: the "on"s first, then the ""s

@@ -1,9 +1,12 @@
 // Folder observation, looking.json and the look notification.
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "finder/finder_sync.h"
+#include "platform/background.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/json_writer.h"
@@ -55,9 +58,45 @@ std::optional<std::string> lookingJson(const std::vector<std::string_view>& all)
   return writer.take();
 }
 
+// Another process's turn takes one write of looking.json: milliseconds, or
+// seconds on a busy disk.  Tried again soon, then every tenth of a second.
+constexpr std::chrono::milliseconds kFirstRetry{10};
+constexpr std::chrono::milliseconds kLastRetry{100};
+
+// Only the process whose turn it is writes looking.json, so its temporary
+// file has one name: a writer killed in its turn leaves that file, which the
+// next write replaces.
+constexpr std::string_view kLookingTemporary = ".looking.json.tmp";
+
 }  // namespace
 
 void FinderSync::tell() {
+  // A write that waits for its turn takes the folders watched by then.
+  if (telling_) return;
+  if (publishWatched() != platform::Turn::busy) return;
+  telling_ = true;
+  tellRetry_ = kFirstRetry;
+  retryTell();
+}
+
+void FinderSync::retryTell() {
+  shared<platform::Background>().after(tellRetry_, [self = std::weak_ptr<FinderSync*>(self_)] {
+    auto alive = self.lock();
+    if (!alive) return;
+    FinderSync& finder = **alive;
+    if (finder.publishWatched() == platform::Turn::busy) {
+      finder.tellRetry_ = std::min(finder.tellRetry_ * 2, kLastRetry);
+      finder.retryTell();
+      return;
+    }
+    finder.telling_ = false;
+    if (std::exchange(finder.lookDue_, false)) {
+      shared<platform::NotificationCenter>().post(std::string(OV::look()));
+    }
+  });
+}
+
+platform::Turn FinderSync::publishWatched() {
   std::vector<std::string> own;
   own.reserve(watched_.size());
   for (const auto& url : watched_) own.push_back(url.path());
@@ -70,10 +109,10 @@ void FinderSync::tell() {
   }
   // A failure anywhere (no container yet) writes nothing: the next report
   // writes the whole list again.
-  if (!shownList_) return;
-  shownList_->publish(own, [](const std::vector<std::string_view>& all) {
+  if (!shownList_) return platform::Turn::failed;
+  return shownList_->publish(own, [](const std::vector<std::string_view>& all) {
     if (auto json = lookingJson(all)) {
-      shared<platform::FileSystem>().writeAtomically(OV::looking(), *json);
+      shared<platform::FileSystem>().replaceUnderLock(OV::looking(), kLookingTemporary, *json);
     }
   });
 }
@@ -83,6 +122,10 @@ void FinderSync::look(bool now) {
   // Ten seconds or less since the last one, or a clock set back: not yet.
   if (!now && !(platform::secondsBetween(looked_, time) > 10.0)) return;
   looked_ = time;
+  if (telling_) {
+    lookDue_ = true;
+    return;
+  }
   shared<platform::NotificationCenter>().post(std::string(OV::look()));
 }
 

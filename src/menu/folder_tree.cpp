@@ -20,15 +20,16 @@ namespace {
 class Keys {
  public:
   std::string_view of(std::string_view text) {
-    std::string composed = platform::text::nfc(text);
-    if (composed == text) return text;
-    return owned_.emplace_back(std::move(composed));
+    const std::string_view composed = platform::text::nfc(text, scratch_);
+    if (composed.data() == text.data()) return text;
+    return owned_.emplace_back(composed);
   }
 
   std::string_view own(std::string text) { return owned_.emplace_back(platform::text::nfc(text)); }
 
  private:
   std::deque<std::string> owned_;  // stable addresses
+  std::string scratch_;
 };
 
 }  // namespace

@@ -39,8 +39,12 @@ void* Arena::do_allocate(std::size_t bytes, std::size_t alignment) {
   if (!next_ || aligned(next_) + bytes > end_) {
     // A new block, at least twice the last, so that the blocks stay few;
     // the rest of the current one is left unused.
-    std::size_t size = std::max(nextBlock_, roundUp(bytes + alignment, kSmallestBlock));
+    const std::size_t least = roundUp(bytes + alignment, kSmallestBlock);
+    std::size_t size = std::max(nextBlock_, least);
     void* start = shared<LargeBlocks>().take(size);
+    // The room planned ahead may be more than the process can map (under a
+    // limit of address space); what this allocation needs may still fit.
+    if (!start && least < size) start = shared<LargeBlocks>().take(size = least);
     if (!start) throw std::bad_alloc();
     blocks_.push_back({static_cast<char*>(start), size});
     next_ = static_cast<char*>(start);

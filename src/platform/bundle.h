@@ -1,6 +1,7 @@
 // Bundles: folders of resources with localisation folders inside.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,16 @@ class Bundle {
   /// when the table has no entry.  `comment` is the translator's note: it
   /// travels with the lookup and never changes the result.
   virtual std::string localized(std::string_view key, std::string_view comment = {}) const = 0;
+
+  /// The format of a counted text for `count`: the plural form that the
+  /// table's language uses for that count where the bundle has forms for
+  /// `key`, else the translation of `key` or the key itself, as above.
+  /// The count is not put in: the result is still a format.
+  virtual std::string localized(std::string_view key, std::string_view comment,
+                                std::int64_t count) const {
+    (void)count;
+    return localized(key, comment);
+  }
 };
 
 /// Where the process's own bundle comes from.

@@ -82,6 +82,13 @@ class FileSystem {
   virtual bool writeAtomically(const std::string& path, std::string_view bytes,
                                std::string* why = nullptr) = 0;
 
+  /// The same, for a file that only the holder of a lock ever writes: the
+  /// temporary file in the same directory has the one name `temporary`, so a
+  /// writer killed midway leaves that file, which the next write replaces,
+  /// rather than one more each time.
+  virtual bool replaceUnderLock(const std::string& path, std::string_view temporary,
+                                std::string_view bytes) = 0;
+
   /// Removes the file; false when it could not (also when it did not exist).
   virtual bool remove(const std::string& path) = 0;
 

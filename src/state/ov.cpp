@@ -51,8 +51,9 @@ std::string looking() { return appendingComponent(home(), "looking.json"); }
 
 std::string lookingLists() { return appendingComponent(home(), "looking.d"); }
 
-bool isAudio(const platform::FileUrl& url) {
-  const std::string_view extension = url.pathExtensionView();
+bool isAudio(const platform::FileUrl& url) { return isAudioExtension(url.pathExtensionView()); }
+
+bool isAudioExtension(std::string_view extension) {
   // The audio extensions are short and ASCII: a longer one, or one with
   // letters beyond ASCII whose lower case might be ASCII, takes the long way.
   char lowered[8];
@@ -75,6 +76,25 @@ bool isAudio(const platform::FileUrl& url) {
 }
 
 bool inInbox(std::string_view path) {
+  // Nearly every path begins with ten ASCII characters.  Then the first
+  // nine, lower-cased, decide, unless they are the inbox's and a character
+  // beyond ASCII follows that may attach to the tenth: none of theirs can
+  // compose with what comes after them.
+  constexpr std::string_view kInbox = "/incoming";
+  if (path.size() >= kInbox.size() + 1) {
+    bool ascii = true, same = true;
+    for (std::size_t i = 0; i <= kInbox.size(); ++i) {
+      const char c = path[i];
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      if (i < kInbox.size()) same = same && (c >= 'A' && c <= 'Z' ? c + 32 : c) == kInbox[i];
+    }
+    if (ascii && !same) return false;
+    if (ascii && path[kInbox.size()] != '/') return false;
+    if (ascii && (path.size() == kInbox.size() + 1 ||
+                  static_cast<unsigned char>(path[kInbox.size() + 1]) < 0x80)) {
+      return true;
+    }
+  }
   const std::string lowered = platform::text::lower(path);
   return platform::text::equivalent(lowered, "/incoming") ||
          platform::text::hasPrefix(lowered, "/incoming/");

@@ -31,6 +31,8 @@ std::string lookingLists();
 
 /// Whether the URL names an audio file, by its last extension alone.
 bool isAudio(const platform::FileUrl& url);
+/// Whether the extension (without its dot), lower-cased, is in `audio()`.
+bool isAudioExtension(std::string_view extension);
 
 /// Whether an account path is the inbox "/incoming" or lies below it, in
 /// any letter case.

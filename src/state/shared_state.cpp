@@ -1,5 +1,7 @@
 #include "state/shared_state.h"
 
+#include <new>
+
 #include "platform/files.h"
 #include "platform/notifications.h"
 #include "platform/service.h"
@@ -106,9 +108,14 @@ std::shared_ptr<platform::json::Bytes> SharedState::readFile() {
   // unreadable file.
   std::shared_ptr<platform::json::Bytes> document;
   const auto read = platform::shared<platform::FileSystem>().readRegularInto(
-      url(), kStateFileLimit, platform::Links::follow, [&](std::size_t size) {
-        if (!document) document = std::make_shared<platform::json::Bytes>(stateArena(size));
-        return document->reserve(size);
+      url(), kStateFileLimit, platform::Links::follow, [&](std::size_t size) -> char* {
+        // No room for the file is a file that cannot be read.
+        try {
+          if (!document) document = std::make_shared<platform::json::Bytes>(stateArena(size));
+          return document->reserve(size);
+        } catch (const std::bad_alloc&) {
+          return nullptr;
+        }
       });
   if (!read) return nullptr;
   document->resize(*read);

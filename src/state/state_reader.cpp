@@ -1,6 +1,7 @@
 // Reading the state file: one pass over the document, straight into the
 // records, with the upload index built as the uploads go by.
 #include <array>
+#include <new>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -365,18 +366,26 @@ std::optional<SharedState> decodeState(std::shared_ptr<platform::json::Bytes> do
   SharedState state(std::shared_ptr<platform::Arena>(document, &document->arena()));
   Scanner scanner(*document);
   StateReader reader(scanner, state, where);
-  if (!reader.read()) {
-    // A text that is not JSON at all says so, whatever rule broke before
-    // the reader came to the place where it stops being JSON.  A number
-    // that the grammar allows but the reader does not take (beyond the
-    // doubles, or with an exponent of more than 19 digits) is still JSON:
-    // in a whole-number field, that field's rule broke.
-    if (where && (!reader.reported() || !isJson(*document))) {
-      *where = "not a valid JSON document in UTF-8";
+  try {
+    if (!reader.read()) {
+      // A text that is not JSON at all says so, whatever rule broke before
+      // the reader came to the place where it stops being JSON.  A number
+      // that the grammar allows but the reader does not take (beyond the
+      // doubles, or with an exponent of more than 19 digits) is still JSON:
+      // in a whole-number field, that field's rule broke.
+      if (where && (!reader.reported() || !isJson(*document))) {
+        *where = "not a valid JSON document in UTF-8";
+      }
+      return std::nullopt;
     }
+    state.provide(std::move(*reader.index));
+  } catch (const std::bad_alloc&) {
+    // The records of a document near the size bound may need more memory
+    // (or address space) than the process may have: a state that cannot
+    // be held is one that cannot be read.
+    if (where) *where = "too large for the memory at hand";
     return std::nullopt;
   }
-  state.provide(std::move(*reader.index));
   // The texts of the state view the document: it stays with the state.
   state.hold(std::move(document));
   return state;

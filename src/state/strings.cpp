@@ -23,7 +23,7 @@ std::string localized(const platform::Bundle& bundle, const Text& text) {
 }
 
 std::string localized(const platform::Bundle& bundle, const Text& text, std::int64_t count) {
-  const std::string format = bundle.localized(text.key, text.comment);
+  const std::string format = bundle.localized(text.key, text.comment, count);
   const std::string number = std::to_string(count);
   std::string out;
   out.reserve(format.size() + number.size());

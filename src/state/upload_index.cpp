@@ -4,88 +4,19 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cstring>
 
 #include "platform/file_url.h"
 #include "platform/text.h"
 #include "state/shared_state.h"
+#include "state/text_hash.h"
 
 namespace ov {
 namespace {
 
 using platform::FileUrl;
 
-// A fast hash of texts, 16 bytes a step, each step one 64 by 64 bit
-// multiplication folded to 64 bits.  Seeded once per process, so that a
-// state file cannot be made of paths that all land on one slot.
-std::uint64_t seed() {
-  static const std::uint64_t value = [] {
-    static const int anchor = 0;
-    const auto now =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return reinterpret_cast<std::uintptr_t>(&anchor) ^ (now * 0x9E3779B97F4A7C15u);
-  }();
-  return value;
-}
-
-constexpr std::uint64_t kOne = 0xa0761d6478bd642fu;
-constexpr std::uint64_t kTwo = 0xe7037ed1a0b428dbu;
-
-__extension__ typedef unsigned __int128 Wide;  // GCC's and Clang's, on 64-bit targets
-
-std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
-  const Wide product = static_cast<Wide>(a) * b;
-  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
-
-std::uint64_t load8(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-std::uint64_t load4(const char* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, 4);
-  return word;
-}
-
-// Hashes a path as its folder part (through the last "/") and then its
-// name, so that the hash of the folder comes on the way.
-class Hasher {
- public:
-  Hasher() : state_(seed()) {}
-
-  void absorb(std::string_view text) {
-    const char* p = text.data();
-    std::size_t n = text.size();
-    std::uint64_t a = 0, b = 0;
-    if (n > 16) {
-      for (; n > 16; p += 16, n -= 16) state_ = fold(load8(p) ^ kOne, load8(p + 8) ^ state_);
-      // The last 16 bytes, overlapping what came before.
-      a = load8(p + n - 16);
-      b = load8(p + n - 8);
-    } else if (n >= 8) {
-      a = load8(p);
-      b = load8(p + n - 8);
-    } else if (n >= 4) {
-      a = load4(p);
-      b = load4(p + n - 4);
-    } else if (n > 0) {
-      const auto byte = [&](std::size_t i) {
-        return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]));
-      };
-      a = byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1);
-    }
-    state_ = fold(a ^ kOne ^ text.size(), b ^ state_ ^ kTwo);
-  }
-
-  std::uint64_t value() const { return fold(state_ ^ kTwo, kOne); }
-
- private:
-  std::uint64_t state_;
-};
+using Hasher = TextHasher;
 
 // The place of the last "/" in `path`, and one past it; 0 when none.
 std::size_t folderLength(std::string_view path) {
@@ -165,7 +96,7 @@ std::string_view UploadIndex::own(std::string_view text) {
 }
 
 UploadIndex::Builder::Builder(std::pmr::memory_resource* memory, std::size_t expected)
-    : index_(new UploadIndex(memory)) {
+    : index_(new UploadIndex(memory)), seed_(textHashSeed()) {
   index_->entries_.reserve(expected);
   index_->folderTags_.reserve(expected);
 }
@@ -206,7 +137,7 @@ void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
   }
   // The hash of the key passes through its folder on the way, which for a
   // path that composes as it stands is the folder of the upload.
-  Hasher hasher;
+  Hasher hasher(seed_);
   const std::size_t split = !composed && folder ? folder : folderLength(key);
   hasher.absorb(key.substr(0, split));
   std::uint64_t ofFolder = 0;
@@ -250,16 +181,9 @@ UploadIndex UploadIndex::Builder::finish() {
     }
     x.place(entry);
   }
-  // Then each entry learns whether a lookup of its path confirms it, while
-  // the table is still in the cache, so that the badges of a folder need
-  // not visit the table again.
-  for (std::size_t entry = 0; entry < count; ++entry) {
-    if (entry + kAhead < count) {
-      __builtin_prefetch(&x.slots_[static_cast<std::size_t>(x.entries_[entry + kAhead].slot)]);
-    }
-    Entry& e = x.entries_[entry];
-    if (x.slots_[static_cast<std::size_t>(e.slot)].lastFresh != none) e.flags |= kConfirmed;
-  }
+  // Whether a lookup of an entry's path confirms it is asked of its slot
+  // only for the files of shown folders, a few of all, when badges are
+  // worked out: not here, on the way to the first badge, for every entry.
   // Entries whose stored path is not in standard form take the long way,
   // now that every entry is in: their standardised URL is looked up as a
   // badge request would look it up.
@@ -314,10 +238,11 @@ void UploadIndex::confirmedIn(const std::pmr::vector<Upload>& uploads,
       const Entry& near = entries_[candidates[i + kNear].first];
       __builtin_prefetch(near.flags & kComposed ? uploads[candidates[i + kNear].first].file.data()
                                                 : near.key.data());
+      __builtin_prefetch(&slots_[static_cast<std::size_t>(near.slot)]);
     }
     const auto [entry, w] = candidates[i];
     const Entry& e = entries_[entry];
-    if ((e.flags & (kOdd | kConfirmed)) != kConfirmed) continue;
+    if ((e.flags & kOdd) || slots_[static_cast<std::size_t>(e.slot)].lastFresh == none) continue;
     const std::string_view path = e.flags & kComposed ? uploads[entry].file.view() : e.key;
     const std::string_view folder = wanted[w].key;
     if (path.size() > folder.size() && path.starts_with(folder) &&

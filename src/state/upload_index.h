@@ -68,6 +68,7 @@ class UploadIndex {
 
    private:
     std::unique_ptr<UploadIndex> index_;
+    std::uint64_t seed_;  // of the text hash, fetched once for every upload
     std::string scratch_;
     // Uploads whose stored path is not in standard form, with that path.
     std::vector<std::pair<std::int32_t, std::string_view>> odd_;
@@ -110,7 +111,6 @@ class UploadIndex {
   static constexpr std::uint8_t kStale = 1;
   static constexpr std::uint8_t kOdd = 2;        // its stored path is not in standard form
   static constexpr std::uint8_t kComposed = 4;   // its key is not its stored path
-  static constexpr std::uint8_t kConfirmed = 8;  // a lookup of its path finds an entry not stale
 
   std::size_t home(std::uint32_t tag) const { return tag & mask_; }
   // A copy of a text that is not the state's own (a composed path, one

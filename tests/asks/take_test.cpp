@@ -43,6 +43,10 @@ class PathRecordingFileSystem final : public platform::FileSystem {
                        std::string* why = nullptr) override {
     return real(p).writeAtomically(p, bytes, why);
   }
+  bool replaceUnderLock(const std::string& p, std::string_view temporary,
+                        std::string_view bytes) override {
+    return real(p).replaceUnderLock(p, temporary, bytes);
+  }
   bool remove(const std::string& p) override { return real(p).remove(p); }
   std::string homeDirectory() override { return base().homeDirectory(); }
   std::string currentDirectory() override { return base().currentDirectory(); }

@@ -20,10 +20,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QMenu>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
 #include <QWidget>
 
 #include <filesystem>
@@ -142,6 +145,17 @@ std::string state(const std::vector<std::string>& uploaded, const std::string& f
   return R"({"signedIn":true,"pro":false,"folders":["/Demos","/Demos/2024")" + folders +
          R"(],"songs":[{"path":"/Demos/Rain.wav","name":"Rain.wav","at":1}],"busy":[")" +
          path("Busy.wav") + R"("],"uploads":[)" + uploads(uploaded) + "]}";
+}
+
+// The account folder "/Many" and `count` folders in it that hold a folder
+// each, as more entries of a state's folders.
+std::string manyFolders(int count) {
+  std::string folders = R"(,"/Many")";
+  for (int i = 0; i < count; ++i) {
+    const std::string folder = "/Many/F" + std::to_string(i);
+    folders += ",\"" + folder + "\",\"" + folder + "/x\"";
+  }
+  return folders;
 }
 
 std::string looking() { return TempHome::read(home->container() / "looking.json"); }
@@ -406,17 +420,12 @@ TEST_F(DolphinPlugins, AChosenItemSendsItsAskAndAnEarlierMenuOnlyIfItStillMeansT
   EXPECT_TRUE(asks().empty());
 }
 
-// Qt makes a widget per menu: the submenus are made as they open, so a
-// large account's folders cost nothing until the user opens them.  What a
+// Qt makes a widget per menu: the submenus are made as they open, so that
+// a menu costs nothing for the submenus the user leaves closed.  What a
 // menu made goes with the menu Dolphin showed it in.
 TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
-  // 2,000 folders that hold a folder each: a submenu each.
-  std::string folders;
-  for (int i = 0; i < 2000; ++i) {
-    const std::string folder = "/Many/F" + std::to_string(i);
-    folders += ",\"" + folder + "\",\"" + folder + "/x\"";
-  }
-  save(state({}, R"(,"/Many")" + folders));
+  // A submenu each, all within the menu's budget.
+  save(state({}, manyFolders(5)));
   QWidget parent;
   auto* shownIn = new QMenu(&parent);
   const QList<QAction*> top = menu({"Rain v2.wav"}, &parent);
@@ -427,13 +436,93 @@ TEST_F(DolphinPlugins, SubmenusAreMadeAsTheyOpenAndGoWithTheirMenu) {
   ASSERT_TRUE(many);
   EXPECT_EQ(menus(), 2 + 2);  // and its submenus "Demos", "Many"
   Q_EMIT many->menu()->aboutToShow();
-  EXPECT_EQ(many->menu()->actions().size(), 2 + 2000);  // "Upload Here", a separator
-  EXPECT_EQ(menus(), 2 + 2 + 2000);
+  EXPECT_EQ(many->menu()->actions().size(), 2 + 5);  // "Upload Here", a separator
+  EXPECT_EQ(menus(), 2 + 2 + 5);
   turn();
   const QPointer<QAction> kept = top.front();
   delete shownIn;
   ASSERT_TRUE(runUntil([&] { return kept.isNull(); }));
   EXPECT_TRUE(parent.findChildren<QMenu*>().isEmpty());
+}
+
+// A submenu beyond the menu's budget is one item that opens a chooser: a
+// tree whose rows are made as they expand, walked from the keyboard, whose
+// choice sends what was chosen.
+TEST_F(DolphinPlugins, ALargeSubmenuIsFoldedIntoAChooserThatSendsWhatWasChosen) {
+  save(state({}, manyFolders(2000)));
+  QWidget parent;
+  auto* shownIn = new QMenu(&parent);
+  const QList<QAction*> top = menu({"Rain v2.wav"}, &parent);
+  shownIn->addActions(top);
+  // Only the folders' submenu is beyond the budget.
+  EXPECT_EQ(describe(top),
+            "Upload to orvalune (icon) {Library; ---; Demos {Upload Here; ---; 2024}; Many…; ---; "
+            "New Folder…; New Final Folder…}; Upload as New Version of (icon) "
+            "{Rain  ·  Demos; ---; Choose Song…}");
+  QAction* folded = find(top, {"Upload to orvalune", "Many…"});
+  ASSERT_TRUE(folded);
+  ASSERT_FALSE(folded->menu());
+  folded->trigger();
+  QTreeView* tree = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Many")) {
+        tree = widget->findChild<QTreeView*>();
+      }
+    }
+    return tree != nullptr;
+  }));
+  const QPointer<QWidget> open = tree->window();
+  QAbstractItemModel* model = tree->model();
+  ASSERT_EQ(model->rowCount({}), 1 + 2000);
+  EXPECT_EQ(model->index(0, 0, {}).data().toString(), QStringLiteral("Upload Here"));
+  // F1999 found by typing, expanded, and its "Upload Here" chosen.
+  QTest::keyClicks(tree, QStringLiteral("F1999"));
+  ASSERT_EQ(tree->currentIndex().data().toString(), QStringLiteral("F1999"));
+  QTest::keyClick(tree, Qt::Key_Return);
+  ASSERT_TRUE(tree->isExpanded(tree->currentIndex()));
+  QTest::keyClick(tree, Qt::Key_Down);
+  ASSERT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Upload Here"));
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_EQ(sentAsks(), std::vector<std::string>{"orvalune://upload?to=/Many/F1999&f=" + music() +
+                                                 "/Rain%20v2.wav"});
+  ASSERT_TRUE(runUntil([&] { return open.isNull(); }));
+  delete shownIn;
+}
+
+// A name that is not UTF-8 reaches Dolphin as text with U+FFFD for each
+// byte Qt could not read.  The ask names the file by its own bytes; when
+// several names of its folder read the same, the menu offers nothing for
+// it rather than name another file.
+TEST_F(DolphinPlugins, AFileWhoseNameIsNotUtf8IsAskedForByItsOwnBytes) {
+  save(state({}));
+  const std::string odd = path("Odd");
+  std::filesystem::create_directories(odd);
+  for (const char* name : {"Bad\xff\xfe.wav", "Twin\xff.wav", "Twin\xfe.wav", "Twin.wav"}) {
+    TempHome::write(odd + "/" + name, "audio");
+  }
+  // The item as Dolphin's listing names it.
+  auto item = [&](const std::string& name) {
+    const QUrl url =
+        QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(odd + "/" + name)));
+    return KFileItemListProperties(KFileItemList{KFileItem(url, QString(), S_IFREG)});
+  };
+  const QList<QAction*> bad = actions->actions(item("Bad\xff\xfe.wav"), window);
+  QAction* library = find(bad, {"Upload to orvalune", "Library"});
+  ASSERT_TRUE(library);
+  library->trigger();
+  EXPECT_EQ(sentAsks(),
+            std::vector<std::string>{"orvalune://upload?to=&f=" + odd + "/Bad%FF%FE.wav"});
+  // Renamed to other bytes that read the same: the folder is read again.
+  std::filesystem::rename(odd + "/Bad\xff\xfe.wav", odd + "/Bad\xfe\xff.wav");
+  library =
+      find(actions->actions(item("Bad\xfe\xff.wav"), window), {"Upload to orvalune", "Library"});
+  ASSERT_TRUE(library);
+  library->trigger();
+  EXPECT_EQ(sentAsks(),
+            std::vector<std::string>{"orvalune://upload?to=&f=" + odd + "/Bad%FE%FF.wav"});
+  EXPECT_EQ(describe(actions->actions(item("Twin\xff.wav"), window)), "");
+  EXPECT_NE(describe(actions->actions(item("Twin.wav"), window)), "");
 }
 
 // Loading the plugins makes nothing: Dolphin loads them in every process,

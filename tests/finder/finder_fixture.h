@@ -83,6 +83,9 @@ class FinderFixture : public ::testing::Test {
     return parsed.value_or(platform::FileUrl::fromPath("/"));
   }
 
+  /// The worker, with the delayed steps the object left for the main loop.
+  platform::fake::ImmediateBackground& background() { return background_; }
+
   TempHome home;
   platform::fake::RecordingController controller;
   platform::fake::RecordingNotificationCenter center;

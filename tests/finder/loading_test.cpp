@@ -1,5 +1,7 @@
 // A new state read off the main thread: what waits for it, in which order,
 // and what a change notification reads.
+#include <algorithm>
+
 #include "finder/finder_fixture.h"
 #include "platform/fake/manual_background.h"
 
@@ -216,6 +218,39 @@ TEST_F(Loading, AChangeReadsTheFileWhateverItsDate) {
   EXPECT_FALSE(ran);  // the date is unchanged: the call ran at once
   EXPECT_EQ(stateReads(), reads + 1);
   EXPECT_EQ(finder->state().uploads.at(0).file, "/M/c.wav");
+}
+
+// A file manager asks for many badges in one turn of its main loop: the
+// state file's date is looked at once for them, and again in the next
+// turn.  A menu looks every time, and so finds a rewrite of the same turn.
+TEST_F(Loading, BadgesOfOneTurnLookAtTheFilesDateOnce) {
+  writeState(stateWithUploads({"/M/a.wav"}), 1'700'000'000);
+  auto finder = start();
+  background.finish();
+  auto looks = [&] {
+    return std::count_if(files.looks.begin(), files.looks.end(),
+                         [](const auto& p) { return p.ends_with("/state.json"); });
+  };
+  const auto before = looks();
+  int answered = 0;
+  for (int i = 0; i < 100; ++i) {
+    finder->whenReady([&] { ++answered; }, Needs::state);
+  }
+  EXPECT_EQ(answered, 100);
+  EXPECT_EQ(looks(), before + 1);
+  background.deliver();  // the next turn
+  finder->whenReady([&] { ++answered; }, Needs::state);
+  EXPECT_EQ(looks(), before + 2);
+
+  writeState(stateWithUploads({"/M/b.wav"}), 1'700'000'001);
+  finder->whenReady([&] { ++answered; }, Needs::state);
+  EXPECT_EQ(answered, 102);  // this turn's look stands
+  bool ran = false;
+  finder->whenReady([&] { ran = true; }, Needs::menus);
+  EXPECT_FALSE(ran);  // the menu saw the new date: it waits for the load
+  background.finish();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(finder->state().uploads.at(0).file, "/M/b.wav");
 }
 
 // Change notifications that come during a load are one load after it,

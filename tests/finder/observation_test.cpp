@@ -129,6 +129,48 @@ TEST_F(Observation, AFailedTurnWritesNothingAndTheNextWritesTheWholeList) {
   }
 }
 
+// Another process has its turn at the lists (stopped in it, or flushing to a
+// slow disk): nothing waits for it.  The write is tried again from the main
+// loop, soon at first, then every tenth of a second, with the folders
+// watched by then; the look notification goes out once, after the list it
+// announces is written.
+TEST_F(Observation, AWriteThatFindsAnotherProcessInItsTurnIsTriedAgainUntilItLands) {
+  std::filesystem::create_directories(home.container());
+  const auto looking = home.container() / "looking.json";
+  auto finder = start();
+  lists.busyTurns = 7;
+  finder->beginObservingDirectory(url("file:///A/"));
+  finder->beginObservingDirectory(url("file:///B/"));
+  finder->endObservingDirectory(url("file:///A/"));
+  finder->look(false);
+  EXPECT_EQ(lists.busyTurns, 6);  // one try: the others wait for the retry
+  EXPECT_FALSE(std::filesystem::exists(looking));
+  EXPECT_TRUE(center.posted.empty());
+  std::vector<long> delays;
+  while (!background().delayed.empty()) {
+    delays.push_back(static_cast<long>(background().delayed.front().delay.count()));
+    background().runDelayed();
+  }
+  EXPECT_EQ(delays, (std::vector<long>{10, 20, 40, 80, 100, 100, 100}));
+  EXPECT_EQ(testing::TempHome::read(looking), R"(["\/B"])");
+  EXPECT_EQ(center.posted, std::vector<std::string>{kLook});
+
+  // A free turn is taken at once again.
+  finder->beginObservingDirectory(url("file:///C/"));
+  EXPECT_EQ(testing::TempHome::read(looking), R"(["\/B","\/C"])");
+  EXPECT_EQ(center.posted.size(), 2u);
+  EXPECT_TRUE(background().delayed.empty());
+
+  // An object that goes while its write waits leaves a retry that does
+  // nothing.
+  lists.busyTurns = 1;
+  finder->beginObservingDirectory(url("file:///D/"));
+  finder.reset();
+  EXPECT_TRUE(background().runDelayed());
+  EXPECT_EQ(testing::TempHome::read(looking), R"(["\/B","\/C"])");
+  EXPECT_EQ(center.posted.size(), 2u);
+}
+
 // Linux paths are bytes: a folder whose path is not UTF-8 cannot be a JSON
 // text, so it is left out rather than spoil the list for the other folders.
 TEST_F(Observation, AFolderWhosePathIsNotUtf8IsLeftOutOfLooking) {

@@ -17,8 +17,7 @@ wait_for "the folder is shown" 20 looking_is "$music"
 # Keys reach the view's items only once it has laid them out.
 wait_for "the folder is drawn" 10 settled_shot "" "$out/shown.png"
 at=$(mark)
-focus_view Demos
-xdotool key Home
+select_first Demos "$out/folder"
 menu_open "$out/menu.png"
 wait_for "the menu of Take 01.wav holds the sixty folders" 10 \
   logged_since "$at" "menu for $(uri "$music/Take 01.wav"): Upload to orvalune {Library; ---; F01; F02;"

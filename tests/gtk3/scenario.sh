@@ -14,6 +14,7 @@
 #            and then "Library" chosen from the keyboard, the emblem moving
 #            after a save, the folder leaving after going up
 #   menus    folders too many for a menu: the chooser of a folded submenu
+#   french   the badge's label, the menu and the chooser's window in French
 # Every step waits on its outcome (the module's debug lines, files, screen
 # pixels) until a deadline, never for a fixed time.
 #

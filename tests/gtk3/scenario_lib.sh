@@ -47,6 +47,17 @@ focus_view() {
   xdotool mousemove $((x + width * 2 / 3)) $((y + height * 3 / 4)) click 1
 }
 
+# select_first TITLE SHOT: once the folder is drawn, its view in the window
+# so titled gets the focus and its first item the selection; the selection
+# is seen on the screen before anything goes on, since a key pressed while
+# the view is still being laid out selects nothing.
+select_first() {
+  wait_for "the folder is drawn" 10 settled_shot "" "$2.shown.png"
+  focus_view "$1"
+  xdotool key Home
+  wait_for "the first file is selected" 10 settled_shot "$(cat "$2.shown.png.sum")" "$2.selected.png"
+}
+
 # point_at TITLE: the pointer into the lower part of the window so titled,
 # so that the keyboard's focus follows it there.
 point_at() {

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "integration/private_mounts.h"
 #include "integration/program_fixture.h"
@@ -150,6 +151,89 @@ TEST_F(HostileFiles, ABoxThatIsNotARealFolderGetsNoAskAndOpensNoRunUrl) {
     EXPECT_FALSE(fs::is_directory(fs::symlink_status(box())));
     expectHostEndsWell(*finder);
   }
+}
+
+// The state file near its size bound: a valid state padded with spaces to
+// `size` bytes, then `tail`.
+void writePadded(const fs::path& file, const std::string& state, std::size_t size,
+                 const std::string& tail = "") {
+  std::ofstream out(file, std::ios::binary);
+  out << state.substr(0, state.size() - 1);
+  const std::string spaces(1 << 20, ' ');
+  for (std::size_t left = size - state.size(); left > 0;) {
+    const std::size_t n = std::min(left, spaces.size());
+    out.write(spaces.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  out << '}' << tail;
+}
+
+// What /proc says of a process, in kB: "VmSize", "VmRSS".
+std::size_t statusKb(int pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(key + ":")) return std::stoull(line.substr(key.size() + 1));
+  }
+  ADD_FAILURE() << "no " << key << " for process " << pid;
+  return 0;
+}
+
+// Under a limit of address space (ulimit -v), a state the memory cannot hold
+// must not end the file manager: it is read in full while its records fit,
+// and is the empty state once they do not.  The sanitizers map more address
+// space than any such limit leaves, so this runs in the release build's test.
+TEST_F(HostileFiles, AStateNearTheSizeBoundUnderALimitOfAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory leaves no room under a limit of address space";
+#endif
+  constexpr std::size_t kMiB = 1 << 20;
+  // What the host maps of its own, with a state of nothing.
+  TempHome::write(stateFile(), state({}));
+  std::size_t own = 0;
+  {
+    auto finder = host();
+    own = statusKb(finder->pid(), "VmSize") * 1024;
+    expectHostEndsWell(*finder);
+  }
+  writePadded(stateFile(), state({music("a.wav")}), 300'000'000);
+  const struct {
+    const char* name;
+    std::size_t limit;
+    const char* answer;
+  } cases[] = {
+      {"2 GiB: the records fit", std::size_t{2} << 30, "\"Library\""},
+      {"room for the file alone", own + 400 * kMiB, "Sign In to orvalune"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildProcess finder({"/usr/bin/prlimit", "--as=" + std::to_string(c.limit), "--",
+                         testing::kBin + "/orvalune-finder"},
+                        env);
+    ASSERT_TRUE(finder.readUntil("\"event\":\"ready\"")) << finder.errors();
+    const std::string answer = menu(finder, music("a.wav"));
+    EXPECT_NE(answer.find(c.answer), std::string::npos) << answer << finder.errors();
+    expectHostEndsWell(finder);
+  }
+}
+
+// A huge state, refused, then a small one: the memory the huge one took goes
+// back to the system rather than wait, kept in reserve, for a state as large.
+TEST_F(HostileFiles, AHugeStateGivesItsMemoryBackOnceASmallOneFollows) {
+  constexpr std::size_t kHuge = 500'000'000;
+  writePadded(stateFile(), state({music("a.wav")}), kHuge, "not JSON");
+  auto finder = host();
+  EXPECT_NE(menu(*finder, music("a.wav")).find("Sign In to orvalune"), std::string::npos);
+  ASSERT_EQ(companion({"save"}, state({music("a.wav")})).status, 0);
+  // The saved state is in once a menu offers uploads.
+  std::string answer;
+  for (int tries = 0; tries < 600 && answer.find("\"Library\"") == std::string::npos; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answer = menu(*finder, music("a.wav"));
+  }
+  EXPECT_NE(answer.find("\"Library\""), std::string::npos) << answer;
+  // Read in full, the huge file was resident; what stays is the host's own.
+  EXPECT_LT(statusKb(finder->pid(), "VmRSS") * 1024, kHuge / 4);
+  expectHostEndsWell(*finder);
 }
 
 // A container that cannot take a write: the companion says so and fails,

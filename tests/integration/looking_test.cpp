@@ -5,35 +5,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "integration/looking_texts.h"
 #include "integration/program_fixture.h"
 
 namespace ov {
 namespace {
 
 using testing::ChildProcess;
+using testing::fileJson;
+using testing::heard;
 using testing::kBin;
 using testing::TempHome;
 
 using Looking = testing::ProgramFixture;
-
-// looking.json as the hosts write it: slashes escaped.
-std::string fileJson(const std::vector<std::string>& folders) {
-  std::string out = "[";
-  for (const auto& folder : folders) {
-    if (out.size() > 1) out += ",";
-    std::string escaped;
-    for (char c : folder) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
-    out += "\"" + escaped + "\"";
-  }
-  return out + "]";
-}
-
-// The listener's line for a look notification.
-std::string heard(const std::vector<std::string>& folders) {
-  std::string list;
-  for (const auto& folder : folders) list += (list.empty() ? "\"" : ",\"") + folder + "\"";
-  return R"({"notification":"look","looking":[)" + list + "]}";
-}
 
 TEST_F(Looking, EveryLiveHostsFoldersAreListedAndAKilledHostsDropOut) {
   ASSERT_EQ(companion({"save"}, state({})).status, 0);  // makes the container

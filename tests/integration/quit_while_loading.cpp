@@ -4,7 +4,9 @@
 // UPLOADS uploads (folders, songs and names that make every part of the
 // load and of the menus' data work), announces it and calls std::exit(0)
 // DELAY_US microseconds later, leaving the extension object alive as a file
-// manager's module does.  With a negative delay it waits for the load
+// manager's module does, after waiting for the worker as a host does when
+// its file manager quits (the libraries' statics are gone once exit()'s
+// handlers have run).  With a negative delay it waits for the load
 // instead and prints how long the load and what follows it took, in
 // microseconds, so that a test can spread its quits over that window.
 #include <glib.h>
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
   finder->changed();
   if (delay >= 0) {
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    ov::platform::shared<ov::platform::Background>().finish();
     std::exit(0);
   }
   // The load, its badges, then the menus' data, each brought back through

@@ -1,7 +1,12 @@
 // Base names of file names and the songs that match them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "menu/song_matching.h"
+#include "platform/text.h"
+#include "state/ov.h"
 
 namespace ov {
 namespace {
@@ -70,6 +75,57 @@ TEST(SongBase, NamesLongerThanAnyFileSystemAllowsHaveNone) {
   EXPECT_EQ(OV::base(std::string(100'000, '-') + "1"), "");
 }
 
+// The steps of a base name as they are written, each decoration searched by
+// the regular expression engine: what the reading of ASCII names without it
+// must give.
+std::string engineBase(std::string name) {
+  static const platform::text::Regex patterns[] = {
+      *platform::text::Regex::compile(R"(\s*\(\d+\)\z)"),
+      *platform::text::Regex::compile(R"([\s\-]*\bv\s?\d+([.,]\d+)*\z)"),
+      *platform::text::Regex::compile(R"([\s\-]*\b\d{1,2}[.\-/]\d{1,2}([.\-/]\d{2,4})?\z)"),
+  };
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) {
+    const std::string extension = platform::text::lower(name.substr(dot + 1));
+    if (OV::audio().count(extension)) name.resize(dot);
+  }
+  name = platform::text::lower(name);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (const auto& pattern : patterns) {
+      const auto match = pattern.find(name);
+      if (match && match->end > match->begin && match->begin > 0) {
+        name.erase(match->begin, match->end - match->begin);
+        removed = true;
+      }
+    }
+    const auto first = name.find_first_not_of(" -");
+    name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(" -") + 1 - first);
+  }
+  std::string out;
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = std::min(name.find(' ', at), name.size());
+    if (end > at) out += (out.empty() ? "" : " ") + name.substr(at, end - at);
+    at = end + 1;
+  }
+  return out;
+}
+
+TEST(SongBase, AsciiNamesAsTheEngineGivesThem) {
+  std::mt19937 random(2025);
+  const std::string pieces[] = {" ",  "-",  "_",  "v",   "V", "(",  ")", "1",   "23", ".",
+                                ",",  "/",  "a", "Song", "\t", ".wav", ".MP3", ".txt", "2024"};
+  for (int i = 0; i < 30000; ++i) {
+    std::string name;
+    const int count = std::uniform_int_distribution<int>(1, 9)(random);
+    for (int p = 0; p < count; ++p) {
+      name += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    ASSERT_EQ(OV::base(name), engineBase(name)) << "'" << name << "'";
+  }
+}
+
 // Both forms of matching, over a list and over a state's songs, give the
 // same songs in the same order.
 std::vector<std::string> matched(const char* name, const std::vector<Song>& songs) {
@@ -124,6 +180,31 @@ TEST(SongMatches, BaseNamesCompareUnderCanonicalEquivalence) {
   const std::vector<Song> songs{song("/1", "Cafe\u0301.wav"), song("/2", "Caf\u00e9 (2).wav"),
                                 song("/3", "Cafe.wav")};
   EXPECT_EQ(matched("CAF\u00c9.mp3", songs), (std::vector<std::string>{"/1", "/2"}));
+}
+
+// Base names worked out for one state serve the next: states one after the
+// other, each with names of the last and new ones (a group of many among
+// them), and enough new names that what is kept is forgotten on the way,
+// match as a list of their songs does.
+TEST(SongMatches, StatesOneAfterTheOther) {
+  std::mt19937 random(7);
+  const char* stems[] = {"Take", "take", "Rain", "Caf\u00e9", "Cafe\u0301", "Mix"};
+  const char* ends[] = {"", " (2)", " v3", " - 1.2", "_", " 12.05.24"};
+  for (int round = 0; round < 6; ++round) {
+    std::vector<Song> songs;
+    const int count = round == 3 ? 6000 : 300;  // round 3: more than the others keep
+    for (int i = 0; i < count; ++i) {
+      std::string name = stems[random() % std::size(stems)];
+      if (random() % 3 == 0) name += " " + std::to_string(random() % (round == 3 ? 5000 : 40));
+      name += ends[random() % std::size(ends)];
+      name += random() % 2 ? ".wav" : ".MP3";
+      songs.push_back(song(("/" + std::to_string(i)).c_str(), name,
+                           static_cast<double>(random() % 5)));
+    }
+    for (const char* name : {"Take.wav", "CAF\u00c9.mp3", "rain 7.aiff", "mix 39 (4).wav"}) {
+      matched(name, songs);
+    }
+  }
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ declare -A holds=(
     $prefix/share/icons/hicolor/32x32/emblems/emblem-orvalune.png
     $prefix/share/orvalune-finder/resources/Badge.png
     $prefix/share/orvalune-finder/resources/de.lproj/Localizable.strings
+    $prefix/share/orvalune-finder/resources/zh-Hans.lproj/Localizable.strings
+    $prefix/share/orvalune-finder/resources/pl.lproj/Localizable.stringsdict
     $prefix/share/man/man1/orvalune-finder.1.gz $prefix/share/man/man1/orvalune-companion.1.gz"
 )
 declare -A file_manager=() entry_points=() stays_mapped=()

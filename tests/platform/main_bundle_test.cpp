@@ -50,9 +50,25 @@ TEST(MainBundle, FollowsTheLocaleEnvironmentInItsPrecedence) {
       {{{"LANG", "de_DE.UTF-8"}}, {"de", "en"}, "Mediathek"},
       {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}}, {"en"}, "Library"},
       {{{"LC_MESSAGES", "en_US"}, {"LC_ALL", "de_AT@euro"}}, {"de", "en"}, "Mediathek"},
-      {{{"LANGUAGE", "fr:de"}, {"LANG", "en_GB.UTF-8"}}, {"de", "en"}, "Mediathek"},
+      {{{"LANGUAGE", "eo:de"}, {"LANG", "en_GB.UTF-8"}}, {"de", "en"}, "Mediathek"},
       {{{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, {"en"}, "Library"},  // C: no translation
-      {{{"LANG", "pt_BR"}}, {"en"}, "Library"},
+      // The names a desktop gives its languages, against the bundle's:
+      // a region or script of the bundle's own, or the language alone.
+      {{{"LANG", "pt_BR.UTF-8"}}, {"pt-BR", "en"}, "Biblioteca"},
+      {{{"LANG", "pt_PT.UTF-8"}}, {"en"}, "Library"},  // not Brazil's, as gettext has it
+      {{{"LANGUAGE", "pt"}, {"LANG", "fr_FR.UTF-8"}}, {"fr", "en"}, "Biblioth\u00e8que"},
+      {{{"LANG", "zh_CN.UTF-8"}}, {"zh-Hans", "en"}, "\u8d44\u6599\u5e93"},
+      {{{"LANGUAGE", "zh_SG:zh"}, {"LANG", "en_US.UTF-8"}},
+       {"zh-Hans", "en"},
+       "\u8d44\u6599\u5e93"},
+      {{{"LANG", "zh_TW.UTF-8"}}, {"en"}, "Library"},  // traditional characters
+      {{{"LANGUAGE", "zh_Hant_HK:zh-Hans"}, {"LANG", "en_US"}},
+       {"zh-Hans", "en"},
+       "\u8d44\u6599\u5e93"},
+      {{{"LC_ALL", "sv_SE.UTF-8"}}, {"sv", "en"}, "Bibliotek"},
+      {{{"LANGUAGE", "sr@latin:uk"}, {"LANG", "sr_RS.UTF-8@latin"}},
+       {"uk", "en"},
+       "\u041c\u0435\u0434\u0456\u0430\u0442\u0435\u043a\u0430"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Locale locale(cases[i].env);
@@ -88,7 +104,7 @@ TEST(MainBundle, OnAFolderTheHostNamesKeepsTheUsersLanguages) {
   ResourcesMainBundle named(folder.string());
   Installed<MainBundle> installed(named);
 
-  Locale locale({{"LANGUAGE", "fr:de"}, {"LANG", "en_GB.UTF-8"}});
+  Locale locale({{"LANGUAGE", "fr:de"}, {"LANG", "en_GB.UTF-8"}});  // no French there
   auto bundle = mainBundle();
   EXPECT_EQ(bundle->preferredLocalizations(), (std::vector<std::string>{"de", "en"}));
   EXPECT_EQ(bundle->localized("Library"), "Bibliothek");

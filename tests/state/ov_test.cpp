@@ -45,6 +45,9 @@ TEST(OV, InInboxIsTheInboxOrBelowIt) {
       {"/incoming/", true},         {"/incomings", false}, {"/incoming2/x", false},
       {"/archive/incoming", false}, {"incoming", false},   {"", false},
       {"/\u0130ncoming", false},  // dotted capital I lowers to i plus a combining dot
+      {"/incoming/\u00e9", true},   {"/incoming\u0301/x", false},
+      {"/incoming/\u0301x", false},  // the mark attaches to the "/": no whole prefix
+      {"/Incoming/\u212a", true},    {"/incominG\t", false},
   };
   for (const auto& c : cases) EXPECT_EQ(OV::inInbox(c.path), c.inbox) << c.path;
 }

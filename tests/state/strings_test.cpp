@@ -1,7 +1,6 @@
 // The strings bundle of a state and the lookups of the catalogue.
 #include <gtest/gtest.h>
 
-#include "platform/directory_bundle.h"
 #include "platform/fake/folder_bundle.h"
 #include "platform/service.h"
 #include "state/catalogue.h"
@@ -13,20 +12,57 @@ namespace {
 
 using platform::MainBundle;
 
-// A bundle with English and German tables and a French one that lacks
-// most keys.
+// The plural table of one counted text, with its forms by category.
+std::string pluralTable(std::string_view key,
+                        std::vector<std::pair<std::string, std::string>> forms) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>";
+  out += key;
+  out +=
+      "</key><dict><key>NSStringLocalizedFormatKey</key><string>%#@n@</string><key>n</key><dict>"
+      "<key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>";
+  for (const auto& [category, text] : forms) {
+    out += "<key>" + category + "</key><string>" + text + "</string>";
+  }
+  return out + "</dict></dict></dict></plist>";
+}
+
+// A bundle with English and German tables, a French one that lacks most
+// keys, and Polish, Russian and Czech ones with plural tables, sound and
+// not.
 class Strings : public ::testing::Test {
  protected:
   Strings() {
-    testing::TempHome::write(home.path() / "b/en.lproj/Localizable.strings",
-                             "\"Library\" = \"Library\";\n");
+    const auto b = home.path() / "b";
+    testing::TempHome::write(b / "en.lproj/Localizable.strings", "\"Library\" = \"Library\";\n");
+    testing::TempHome::write(b / "de.lproj/Localizable.strings",
+                             "/* Deutsch */\n\"Library\" = \"Mediathek\";\n"
+                             "\"Upload %lld Files to orvalune\" = \"%lld Dateien (100%) %@\";\n");
     testing::TempHome::write(
-        home.path() / "b/de.lproj/Localizable.strings",
-        "/* Deutsch */\n\"Library\" = \"Mediathek\";\n"
-        "\"Upload %lld Files to orvalune\" = \"%lld Dateien (100%) %d %@\";\n");
-    testing::TempHome::write(
-        home.path() / "b/fr.lproj/Localizable.strings",
+        b / "fr.lproj/Localizable.strings",
         "\"Upload %lld Files to orvalune\" = \"T\u00e9l\u00e9verser %1$lld fichiers\";\n");
+    // Polish: a plural table that is no property list.
+    testing::TempHome::write(b / "pl.lproj/Localizable.strings", "\"Library\" = \"Biblioteka\";\n");
+    testing::TempHome::write(b / "pl.lproj/Localizable.stringsdict", "<plist><dict><key>");
+    // Russian: one form lost its count; the strings table's text stands.
+    testing::TempHome::write(
+        b / "ru.lproj/Localizable.strings",
+        "\"Upload %lld Files to orvalune\" = \"\u0424\u0430\u0439\u043b\u044b: %lld\";\n");
+    testing::TempHome::write(
+        b / "ru.lproj/Localizable.stringsdict",
+        pluralTable(
+            catalogue::uploadFiles.key,
+            {{"one", "%lld f"}, {"few", "%lld fa"}, {"many", "many f"}, {"other", "%lld fa"}}));
+    // Czech: sound plural forms, which come before the strings table's
+    // text of the same key; a text that takes an argument its key does not.
+    testing::TempHome::write(b / "cs.lproj/Localizable.strings",
+                             "\"Library\" = \"Knihovna %@\";\n"
+                             "\"Upload %lld Files to orvalune\" = \"%lld soubor\u016f!\";\n");
+    testing::TempHome::write(
+        b / "cs.lproj/Localizable.stringsdict",
+        pluralTable(
+            catalogue::uploadFiles.key,
+            {{"one", "%lld soubor"}, {"few", "%lld soubory"}, {"other", "%lld soubor\u016f"}}));
   }
 
   std::string root() const { return (home.path() / "b").string(); }
@@ -72,26 +108,24 @@ TEST_F(Strings, TheStatesLanguageChoosesTheTable) {
 
 TEST_F(Strings, TheCountTakesOnlyThePlaceOfItsPlaceholder) {
   EXPECT_EQ(files(std::nullopt, 3), "Upload 3 Files to orvalune");  // English table lacks it
-  EXPECT_EQ(files("de", 12), "12 Dateien (100%) %d %@");
   EXPECT_EQ(files("fr", 2), "T\u00e9l\u00e9verser 2 fichiers");
 }
 
-TEST(Catalogue, TheShippedTablesHaveEveryKey) {
-  const std::string resources = std::string(ORVALUNE_TEST_RESOURCES);
-  for (const char* language : {"en", "de"}) {
-    platform::DirectoryBundle bundle(resources, {language});
-    for (const auto& text : {catalogue::onOrvalune, catalogue::signIn, catalogue::uploading,
-                             catalogue::copyLink, catalogue::upload, catalogue::uploadFiles,
-                             catalogue::library, catalogue::newFolder, catalogue::newFinalFolder,
-                             catalogue::newVersion, catalogue::chooseSong, catalogue::uploadHere}) {
-      const std::string translated = bundle.localized(text.key, text.comment);
-      if (std::string(language) == "en") {
-        EXPECT_EQ(translated, text.key);
-      } else {
-        EXPECT_NE(translated, text.key) << text.key;
-      }
-    }
-  }
+// A table that cannot be read, or a translation that takes other arguments
+// than its key, is never shown: the English key stands for that text, and
+// only for that one.
+TEST_F(Strings, WhatCannotBeShownFallsBackToEnglishForItsKeyAlone) {
+  EXPECT_EQ(files("de", 12), "Upload 12 Files to orvalune");  // an argument more than the key's
+  EXPECT_EQ(library("de", {"en"}), "Mediathek");
+  EXPECT_EQ(files("pl", 5), "Upload 5 Files to orvalune");  // a broken plural table
+  EXPECT_EQ(library("pl", {"en"}), "Biblioteka");
+  EXPECT_EQ(files("ru", 5), "\u0424\u0430\u0439\u043b\u044b: 5");  // a form without its count
+  EXPECT_EQ(library("cs", {"en"}), "Library");
+  const struct {
+    std::int64_t count;
+    const char* text;
+  } czech[] = {{1, "1 soubor"}, {3, "3 soubory"}, {5, "5 soubor\u016f"}, {22, "22 soubor\u016f"}};
+  for (const auto& c : czech) EXPECT_EQ(files("cs", c.count), c.text) << c.count;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ class FailingFileSystem final : public FileSystem {
   std::optional<std::string> container;  // a group container, when set
   std::vector<std::string> reads;        // the paths of whole-file reads attempted, of any kind
   int writes = 0;                        // atomic writes attempted
+  std::vector<std::string> looks;        // the paths whose attributes were asked for
 
   std::optional<std::string> read(const std::string& path) override {
     reads.push_back(path);
@@ -33,6 +34,7 @@ class FailingFileSystem final : public FileSystem {
     return real().readRegular(path, limit, links);
   }
   std::optional<FileAttributes> attributes(const std::string& path) override {
+    looks.push_back(path);
     if (failAttributes) return std::nullopt;
     return real().attributes(path);
   }
@@ -47,6 +49,11 @@ class FailingFileSystem final : public FileSystem {
     ++writes;
     if (failWrite && why) *why = "failed on purpose";
     return !failWrite && real().writeAtomically(path, bytes, why);
+  }
+  bool replaceUnderLock(const std::string& path, std::string_view temporary,
+                        std::string_view bytes) override {
+    ++writes;
+    return !failWrite && real().replaceUnderLock(path, temporary, bytes);
   }
   bool remove(const std::string& path) override { return !failRemove && real().remove(path); }
   std::string homeDirectory() override { return real().homeDirectory(); }

@@ -20,6 +20,17 @@ class ManualBackground final : public Background {
   /// A later step is ready at once: the next `deliver` runs it.
   void later(std::function<void()> step) override { ready_.push_back(std::move(step)); }
 
+  /// A delayed step is never due by itself: `runDelayed` runs those given so far.
+  void after(std::chrono::milliseconds, std::function<void()> step) override {
+    delayed_.push_back(std::move(step));
+  }
+  bool runDelayed() {
+    auto due = std::move(delayed_);
+    delayed_.clear();
+    for (auto& step : due) step();
+    return !due.empty();
+  }
+
   void finish() override {
     while (!pending_.empty() || !ready_.empty()) {
       while (runWork()) {
@@ -33,7 +44,10 @@ class ManualBackground final : public Background {
     if (pending_.empty()) return false;
     Job job = std::move(pending_.front());
     pending_.pop_front();
-    job.work();
+    try {
+      job.work();
+    } catch (...) {
+    }
     ready_.push_back(std::move(job.done));
     return true;
   }
@@ -64,6 +78,7 @@ class ManualBackground final : public Background {
   };
   std::deque<Job> pending_;
   std::deque<std::function<void()>> ready_;
+  std::deque<std::function<void()>> delayed_;
 };
 
 }  // namespace ov::platform::fake

@@ -25,6 +25,7 @@ class MemoryProcessLists final : public ProcessLists {
   std::map<std::string, std::vector<std::shared_ptr<List>>> folders;
   bool failJoin = false;
   bool failPublish = false;
+  int busyTurns = 0;  // turns to come that find another process in its turn
   int publishes = 0;  // turns that saw the lists
 
   /// A list of another process in `folder`.
@@ -49,9 +50,13 @@ class MemoryProcessLists final : public ProcessLists {
 
     const std::string& folder() const override { return folder_; }
 
-    bool publish(const std::vector<std::string>& entries,
+    Turn publish(const std::vector<std::string>& entries,
                  FunctionRef<void(const std::vector<std::string_view>&)> use) override {
-      if (lists_.failPublish) return false;
+      if (lists_.failPublish) return Turn::failed;
+      if (lists_.busyTurns > 0) {
+        --lists_.busyTurns;
+        return Turn::busy;
+      }
       ++lists_.publishes;
       own_->entries = entries;
       auto& here = lists_.folders[folder_];
@@ -59,7 +64,7 @@ class MemoryProcessLists final : public ProcessLists {
       std::vector<std::string_view> all;
       for (const auto& list : here) all.insert(all.end(), list->entries.begin(), list->entries.end());
       use(all);
-      return true;
+      return Turn::done;
     }
 
    private:

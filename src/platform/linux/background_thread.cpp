@@ -3,7 +3,9 @@
 // file manager alike.
 #include <glib.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -44,6 +46,17 @@ class ThreadBackground final : public Background {
     g_idle_add_full(G_PRIORITY_DEFAULT, &ThreadBackground::onIdle, this, nullptr);
   }
 
+  void after(std::chrono::milliseconds delay, std::function<void()> step) override {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<std::int64_t>(delay.count(), 0)),
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(step)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
   void finish() override {
     for (;;) {
       std::unique_lock lock(mutex_);
@@ -69,7 +82,14 @@ class ThreadBackground final : public Background {
         if (stopping_) return;
         work = std::move(jobs_.front().work);
       }
-      work();
+      // Work that throws ends there: an exception that left the worker
+      // would end the host's process.  Its `done` runs as ever, so that no
+      // one waits for it for ever; whoever started the job makes up for
+      // work left unfinished.
+      try {
+        work();
+      } catch (...) {
+      }
       // What the work holds goes before the job counts as done: a host that
       // waits for its jobs and then ends must find nothing still running.
       work = nullptr;
@@ -121,8 +141,14 @@ class ThreadBackground final : public Background {
 
 template <>
 Background& platformDefault<Background>() {
-  static ThreadBackground background;
-  return background;
+  // Never destroyed, and its worker never joined at exit: by the time a
+  // destructor of this object ran, earlier exit handlers would have torn
+  // down the statics of the libraries a job is in (simdjson's
+  // implementations, ICU's normalizers) while the job still calls into
+  // them.  Hosts wait for the worker as their file manager quits, while
+  // everything is whole (`finish`); an idle worker ends with the process.
+  static ThreadBackground* background = new ThreadBackground;
+  return *background;
 }
 
 }  // namespace ov::platform

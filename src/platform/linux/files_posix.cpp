@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/no_destructor.h"
 #include "platform/service.h"
+#include "platform/uuid.h"
 
 namespace ov::platform {
 namespace {
@@ -92,6 +95,69 @@ std::optional<std::size_t> readSized(int fd, std::size_t size, std::size_t limit
   return whole.size();
 }
 
+// Says why from errno as the failing call left it, before any clean-up can
+// change it.
+bool fail(std::string* why, int error) {
+  if (why) *why = std::strerror(error);
+  return false;
+}
+
+// The directory part of a path, with its slash; empty for a bare name.
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Writes the bytes to the new file open as `fd`, flushes them to disk and
+// closes it: 0, or the errno of what failed.
+int writeFlushed(int fd, std::string_view bytes) {
+  int error = 0;
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// Renames the written file `temp` over `path`, and makes the rename durable;
+// on failure the temporary file is removed.
+bool renameIntoPlace(const std::string& temp, const std::string& path, std::string* why) {
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(why, error);
+  }
+  // The rename is durable only once the directory itself is on disk.
+  const std::string dir = directoryOf(path);
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// Writes the bytes to a file in `dir` that has no name while it is written
+// and flushed, and gives it the name `temp` only then: a writer killed
+// meanwhile leaves nothing behind.  Nothing when the file system cannot
+// make such a file or /proc is missing; a failed write says why.
+std::optional<bool> writeUnnamed(const std::string& dir, const std::string& temp,
+                                 std::string_view bytes, std::string* why) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  // Linked before it is closed: the link needs the open file.
+  int error = 0;
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const bool named = error == 0 && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(),
+                                            AT_SYMLINK_FOLLOW) == 0;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    if (named) ::unlink(temp.c_str());
+    return fail(why, error);
+  }
+  if (!named) return std::nullopt;
+  return true;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::optional<std::string> read(const std::string& path) override {
@@ -129,11 +195,15 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<std::size_t> read;
+    // `room` may throw, and so may the copy of a file that grew.
+    struct Closing {
+      int fd;
+      ~Closing() { ::close(fd); }
+    } closing{fd};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
         static_cast<std::uint64_t>(st.st_size) <= limit) {
       read = readSized(fd, static_cast<std::size_t>(st.st_size), limit, room);
     }
-    ::close(fd);
     return read;
   }
 
@@ -169,32 +239,38 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool writeAtomically(const std::string& path, std::string_view bytes, std::string* why) override {
-    // Says why from errno as the failing call left it, before any clean-up
-    // can change it.
-    const auto fail = [why](int error) {
-      if (why) *why = std::strerror(error);
-      return false;
-    };
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : dir) + ".tmp-XXXXXX";
+    const std::string dir = directoryOf(path);
+    const std::string named = dir + ".tmp-" + newUuid();
+    if (auto written = writeUnnamed(dir, named, bytes, why)) {
+      return *written && renameIntoPlace(named, path, why);
+    }
+    std::string temp = dir + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
-    if (fd < 0) return fail(errno);
-    int error = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
+    if (fd < 0) return fail(why, errno);
+    if (const int error = writeFlushed(fd, bytes); error != 0) {
       ::unlink(temp.c_str());
-      return fail(error);
+      return fail(why, error);
     }
-    // The rename is durable only once the directory itself is on disk.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
+    return renameIntoPlace(temp, path, why);
+  }
+
+  bool replaceUnderLock(const std::string& path, std::string_view temporary,
+                        std::string_view bytes) override {
+    const std::string dir = directoryOf(path);
+    const std::string temp = dir + std::string(temporary);
+    // What a killed writer left goes first; whatever else stands there is
+    // removed, never opened or followed.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return false;
+    if (auto written = writeUnnamed(dir, temp, bytes, nullptr)) {
+      return *written && renameIntoPlace(temp, path, nullptr);
     }
-    return true;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (writeFlushed(fd, bytes) != 0) {
+      ::unlink(temp.c_str());
+      return false;
+    }
+    return renameIntoPlace(temp, path, nullptr);
   }
 
   bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }

@@ -13,17 +13,29 @@
 // A keeper creates, rewrites and reads lists only while it holds the write
 // lock on the folder's file "lock".  So a list is never seen half written,
 // a new list is locked before anyone can take it for dead, and each keeper's
-// turn sees every turn before it whole.
+// turn sees every turn before it whole.  It only ever tries that lock: a
+// keeper stuck in its turn (stopped, or on a disk that takes seconds to
+// flush) makes the others' turns busy, never makes them wait.
+//
+// The folder is looked up by its path at each turn: the companion may
+// remove its container, or move it aside and make a new one, at any time,
+// and the next turn is taken in the folder that is there now.  A keeper
+// whose list is not in that folder withdraws it from where it lies and
+// makes a new one there.
+//
+// The folder is shared only by the user's own processes.  Anything under a
+// list's name that is not a regular file of the user's cannot be a keeper's
+// list: it is removed, as a list whose lock is free is, and never stops a
+// turn.  A folder under such a name is passed over and left alone.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -39,10 +51,6 @@ namespace {
 
 constexpr std::string_view kSuffix = ".list";
 constexpr const char* kLockName = "lock";
-// A turn takes one atomic write of looking.json, milliseconds on a busy
-// disk.  A keeper that holds the lock this long is stuck (stopped in a
-// debugger, say), and the file manager's window must not wait on it.
-constexpr auto kLockWait = std::chrono::seconds(1);
 
 struct flock wholeFile(short type) {
   struct flock lock {};
@@ -56,21 +64,6 @@ struct flock wholeFile(short type) {
 bool tryLock(int fd) {
   struct flock lock = wholeFile(F_WRLCK);
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// Waits for the lock with short sleeps up to the bound.  The blocking form
-// (F_OFD_SETLKW) has no bound.
-bool waitForLock(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-  long sleep = 1'000'000;  // ns, doubled up to 16 ms
-  for (;;) {
-    if (tryLock(fd)) return true;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    const timespec pause{0, sleep};
-    ::nanosleep(&pause, nullptr);
-    sleep = std::min(sleep * 2, 16'000'000L);
-  }
 }
 
 // Whether some open file description holds a lock on the file; nothing
@@ -147,9 +140,15 @@ bool readAll(int fd, std::string& out) {
 
 class Descriptor {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
   Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -163,30 +162,154 @@ bool isList(std::string_view name) {
   return name.size() > kSuffix.size() && name.ends_with(kSuffix);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool ours(const struct stat& st) { return st.st_uid == ::geteuid(); }
+
+// Removes what lies under `name` in the folder `dir` without following a
+// link: a file of any kind, or a folder with what it holds, a few levels
+// deep.  Each level is opened from the one above it, never by a path, so a
+// link swapped in meanwhile leads nowhere.  What cannot be removed (another
+// user's folder that refuses) stays.
+void removeEntry(int dir, const char* name, int depth = 0) {
+  if (::unlinkat(dir, name, 0) == 0 || errno != EISDIR || depth > 8) return;
+  const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    if (DIR* inside = ::fdopendir(fd)) {
+      while (const dirent* entry = ::readdir(inside)) {
+        const std::string_view child = entry->d_name;
+        if (child != "." && child != "..") removeEntry(fd, entry->d_name, depth + 1);
+      }
+      ::closedir(inside);
+    } else {
+      ::close(fd);
+    }
+  }
+  ::unlinkat(dir, name, AT_REMOVEDIR);
+}
+
+// Sets aside what stands under `name` in the container in place of a
+// folder of this user's (a link, a file, another user's folder), when it is
+// still `found`, and removes it as far as this user may.
+bool setAside(int container, const std::string& name, const struct stat& found) {
+  struct stat st {};
+  // Checked again just before it moves: another keeper may have put a
+  // folder of the user's there meanwhile.
+  if (::fstatat(container, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(st, found)) {
+    return true;
+  }
+  const std::string aside = "." + name + "-" + newUuid();
+  if (::renameat(container, name.c_str(), container, aside.c_str()) != 0) return false;
+  removeEntry(container, aside.c_str());
+  return true;
+}
+
+// The folder at `path` now, as a folder of this user's that no one else may
+// write: made when missing, made private when others may write it, set
+// aside for a new one when it is not a folder or not the user's.  Only in a
+// container that exists (it is not ours to make) and is the user's own: in
+// another user's (a file manager run as root with the user's home) nothing
+// is made, moved or used.
+Descriptor openFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return Descriptor();
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = path.substr(slash + 1);
+  const Descriptor container(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (container.get() < 0 || ::fstat(container.get(), &st) != 0 || !ours(st)) return Descriptor();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Descriptor fd(
+        ::openat(container.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+      if (errno == ENOENT) {
+        if (::mkdirat(container.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+          return Descriptor();
+        }
+        continue;
+      }
+      // A link, or something else in the folder's place.
+      if ((errno != ELOOP && errno != ENOTDIR) ||
+          ::fstatat(container.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !setAside(container.get(), name, st)) {
+        return Descriptor();
+      }
+      continue;
+    }
+    if (::fstat(fd.get(), &st) != 0) return Descriptor();
+    if (!ours(st)) {
+      if (!setAside(container.get(), name, st)) return Descriptor();
+      continue;
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0) return Descriptor();
+    return fd;
+  }
+  return Descriptor();
+}
+
+// The folder's lock file, made when missing.  Anything else under its name
+// (a folder, a link, a socket, another user's file) is replaced.  Nothing,
+// with `busy` set when another keeper is replacing it now.
+Descriptor openLock(int dir, bool& busy) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    struct stat st {};
+    // Looked at before it is opened: a FIFO or a device must not be opened.
+    const bool found = ::fstatat(dir, kLockName, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && errno != ENOENT) return Descriptor();
+    if (!found || (S_ISREG(st.st_mode) && ours(st))) {
+      Descriptor fd(::openat(
+          dir, kLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+      if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && ours(st)) {
+        return fd;
+      }
+      if (fd.get() < 0 && errno != ELOOP && errno != EISDIR && errno != ENXIO && errno != EACCES) {
+        return Descriptor();
+      }
+    }
+    // Keepers replace it one at a time, under a lock on the folder itself,
+    // so that none removes a lock file that another has just made.
+    if (::flock(dir, LOCK_EX | LOCK_NB) != 0) {
+      busy = errno == EWOULDBLOCK;
+      return Descriptor();
+    }
+    if (::fstatat(dir, kLockName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !(S_ISREG(st.st_mode) && ours(st))) {
+      removeEntry(dir, kLockName);
+    }
+    ::flock(dir, LOCK_UN);
+  }
+  return Descriptor();
+}
+
 class PosixProcessList final : public ProcessList {
  public:
-  PosixProcessList(std::string folder, DIR* dir) : folder_(std::move(folder)), dir_(dir) {}
+  explicit PosixProcessList(std::string folder) : folder_(std::move(folder)) {}
 
-  ~PosixProcessList() override {
-    withdraw();
-    ::closedir(dir_);
-  }
+  ~PosixProcessList() override { withdraw(); }
 
   const std::string& folder() const override { return folder_; }
 
-  bool publish(const std::vector<std::string>& entries,
+  Turn publish(const std::vector<std::string>& entries,
                FunctionRef<void(const std::vector<std::string_view>&)> use) override {
+    Descriptor dir = openFolder(folder_);
+    if (dir.get() < 0) return Turn::failed;
+    bool busy = false;
     // Opened for each turn, so that every keeper locks the one file that is
     // there now.  Closing it ends the turn.
-    const Descriptor turn(::openat(::dirfd(dir_), kLockName,
-                                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
-    if (turn.get() < 0 || !waitForLock(turn.get())) return false;
-    if (own_ < 0 && !create()) return false;
-    if (!replace(entries)) return false;
+    const Descriptor turn = openLock(dir.get(), busy);
+    if (turn.get() < 0) return busy ? Turn::busy : Turn::failed;
+    if (!tryLock(turn.get())) {
+      return errno == EAGAIN || errno == EACCES || errno == EINTR ? Turn::busy : Turn::failed;
+    }
+    settleIn(std::move(dir));
+    if (own_.get() < 0 && !create()) return Turn::failed;
+    if (!replace(entries)) return Turn::failed;
     std::vector<std::string_view> all(entries.begin(), entries.end());
-    if (!readOthers(all)) return false;
+    if (!readOthers(all)) return Turn::failed;
     use(all);
-    return true;
+    return Turn::done;
   }
 
  private:
@@ -200,18 +323,41 @@ class PosixProcessList final : public ProcessList {
     std::uint64_t seen = 0;
   };
 
+  // The turn's folder becomes the keeper's.  When it is not the one its
+  // list lies in (that folder was removed or moved aside), the list is
+  // withdrawn from there and made afresh here; so it is when the list is
+  // gone from the folder.  Only in a turn.
+  void settleIn(Descriptor dir) {
+    struct stat now {};
+    ::fstat(dir.get(), &now);
+    if (home_.get() < 0 || !sameFile(now, homeStat_)) {
+      withdraw();
+      others_.clear();
+    } else if (own_.get() >= 0) {
+      struct stat mine {};
+      struct stat named {};
+      if (::fstat(own_.get(), &mine) != 0 ||
+          ::fstatat(dir.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !sameFile(mine, named)) {
+        own_ = Descriptor();
+        name_.clear();
+      }
+    }
+    home_ = std::move(dir);
+    homeStat_ = now;
+  }
+
   // A new list, locked before it can be seen by its name.  Only in a turn.
   bool create() {
     std::string name = newUuid() + std::string(kSuffix);
-    const int fd = ::openat(::dirfd(dir_), name.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    if (!tryLock(fd)) {
-      ::unlinkat(::dirfd(dir_), name.c_str(), 0);
-      ::close(fd);
+    Descriptor fd(::openat(home_.get(), name.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0) return false;
+    if (!tryLock(fd.get())) {
+      ::unlinkat(home_.get(), name.c_str(), 0);
       return false;
     }
-    own_ = fd;
+    own_ = std::move(fd);
     ownSize_ = 0;
     name_ = std::move(name);
     return true;
@@ -224,8 +370,9 @@ class PosixProcessList final : public ProcessList {
   // one.
   bool replace(const std::vector<std::string>& entries) {
     const std::string bytes = encode(entries);
-    if (writeAllAt(own_, bytes) &&
-        (bytes.size() >= ownSize_ || ::ftruncate(own_, static_cast<off_t>(bytes.size())) == 0)) {
+    if (writeAllAt(own_.get(), bytes) &&
+        (bytes.size() >= ownSize_ ||
+         ::ftruncate(own_.get(), static_cast<off_t>(bytes.size())) == 0)) {
       ownSize_ = bytes.size();
       return true;
     }
@@ -233,45 +380,74 @@ class PosixProcessList final : public ProcessList {
     return false;
   }
 
+  // From the folder it lies in, wherever that is now.
   void withdraw() {
-    if (own_ < 0) return;
-    ::unlinkat(::dirfd(dir_), name_.c_str(), 0);
-    ::close(own_);
-    own_ = -1;
+    if (own_.get() < 0) return;
+    ::unlinkat(home_.get(), name_.c_str(), 0);
+    own_ = Descriptor();
     name_.clear();
   }
 
+  // What lies under a list's name, opened when it may be a live keeper's
+  // list.  Anything else is removed: a socket, FIFO, link or device, a file
+  // of another user's (only the user's own keepers share the folder), a
+  // file its owner cannot read (a keeper's list never is).  Folders are
+  // passed over.
+  std::optional<Descriptor> openList(const char* name) {
+    struct stat st {};
+    if (::fstatat(home_.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) return std::nullopt;
+    if (!S_ISREG(st.st_mode) || !ours(st)) {
+      ::unlinkat(home_.get(), name, 0);
+      return std::nullopt;
+    }
+    Descriptor fd(
+        ::openat(home_.get(), name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+      if (errno == EACCES || errno == EPERM) ::unlinkat(home_.get(), name, 0);
+      return std::nullopt;
+    }
+    struct stat opened {};
+    // Swapped since it was looked at: passed over this turn.
+    if (::fstat(fd.get(), &opened) != 0 || !sameFile(opened, st) || !S_ISREG(opened.st_mode)) {
+      return std::nullopt;
+    }
+    return fd;
+  }
+
   // Adds the entries of every other live list to `all`; the lists of
-  // keepers that are gone are removed.  False when a live list cannot be
-  // read.
+  // keepers that are gone are removed.  A list that cannot be read, or is
+  // not a whole list, is passed over.  False when the folder cannot be
+  // read: then lists would be missing.
   bool readOthers(std::vector<std::string_view>& all) {
     const std::uint64_t turn = ++turns_;
-    ::rewinddir(dir_);
+    // fdopendir takes the descriptor it is given: the listing has its own.
+    const int fd = ::openat(home_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!listing) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    bool complete = true;
     for (;;) {
       errno = 0;
-      const dirent* entry = ::readdir(dir_);
+      const dirent* entry = ::readdir(listing);
       if (!entry) {
-        if (errno != 0) return false;
+        complete = errno == 0;
         break;
       }
       const std::string_view name = entry->d_name;
       if (!isList(name) || name == name_) continue;
       auto it = others_.find(name);
       if (it == others_.end()) {
-        Descriptor fd(::openat(::dirfd(dir_), entry->d_name,
-                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-        if (fd.get() < 0) {
-          // Gone meanwhile (its keeper withdrew it), or not a file of ours.
-          if (errno == ENOENT || errno == ELOOP) continue;
-          return false;
-        }
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) return false;
-        if (!S_ISREG(st.st_mode)) continue;
-        it = others_.emplace(std::string(name), Other{std::move(fd), {}, 0}).first;
+        auto opened = openList(entry->d_name);
+        if (!opened) continue;
+        it = others_.emplace(std::string(name), Other{std::move(*opened), {}, 0}).first;
       }
       it->second.seen = turn;
     }
+    ::closedir(listing);
+    if (!complete) return false;
     for (auto it = others_.begin(); it != others_.end();) {
       Other& other = it->second;
       // No longer in the folder: its keeper withdrew it, or it was removed.
@@ -280,24 +456,23 @@ class PosixProcessList final : public ProcessList {
         continue;
       }
       const std::optional<bool> alive = locked(other.fd.get());
-      if (!alive) return false;
-      if (!*alive) {
-        ::unlinkat(::dirfd(dir_), it->first.c_str(), 0);
+      if (alive && !*alive) ::unlinkat(home_.get(), it->first.c_str(), 0);
+      if (!alive || !*alive || !readAll(other.fd.get(), other.bytes)) {
         it = others_.erase(it);
         continue;
       }
-      if (!readAll(other.fd.get(), other.bytes)) return false;
       ++it;
     }
-    for (const auto& [name, other] : others_) {
-      if (!decode(other.bytes, all)) return false;
-    }
+    // A live list that is not whole was not written by a keeper, which
+    // writes its list whole inside its turn: it is passed over.
+    for (const auto& [name, other] : others_) decode(other.bytes, all);
     return true;
   }
 
   std::string folder_;
-  DIR* dir_;
-  int own_ = -1;             // this keeper's list, locked, once the first turn made it
+  Descriptor home_;          // the folder of the last turn, where the list lies
+  struct stat homeStat_ {};  // which folder that is
+  Descriptor own_;           // this keeper's list, locked, once a turn made it
   std::size_t ownSize_ = 0;  // its length
   std::string name_;         // its name in the folder
   std::map<std::string, Other, std::less<>> others_;
@@ -307,16 +482,7 @@ class PosixProcessList final : public ProcessList {
 class PosixProcessLists final : public ProcessLists {
  public:
   std::unique_ptr<ProcessList> join(const std::string& folder) override {
-    // Only inside a parent that exists: the container is not ours to make.
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return nullptr;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<PosixProcessList>(folder, dir);
+    return std::make_unique<PosixProcessList>(folder);
   }
 };
 
