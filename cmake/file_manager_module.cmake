@@ -15,23 +15,9 @@ function(orvalune_file_manager_module target exports)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/apps)
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
     # AddressSanitizer's runtime must be the first library of the process,
-    # and no file manager is started that way.  A sanitized build gives the
-    # module a copy of the core and the host layer of its own, compiled
-    # without it; the undefined-behaviour checks stay.
-    set(libraries)
-    foreach(library IN LISTS arg_LIBRARIES)
-      get_target_property(linked ${library} LINK_LIBRARIES)
-      foreach(dependency IN LISTS linked)
-        if(dependency MATCHES "^ov_")
-          list(APPEND libraries ${dependency})
-        else()
-          target_link_libraries(${target} PRIVATE ${dependency})
-        endif()
-      endforeach()
-      list(APPEND libraries ${library})
-    endforeach()
-    list(REMOVE_DUPLICATES libraries)
-    ov_own_core(${target} ${libraries})
+    # and no file manager is started that way: the module links the core
+    # and the host layer compiled without it (cmake/own_core.cmake).
+    ov_own_core(${target} ${arg_LIBRARIES})
   else()
     target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
   endif()

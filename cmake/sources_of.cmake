@@ -1,8 +1,6 @@
 # ov_sources_of(OUT TARGET...): the absolute paths of the sources of these
-# targets, for a file manager's plugin that compiles its own copy of them
-# (a sanitized build gives a plugin a core compiled without AddressSanitizer,
-# whose runtime must be the first library of a process that the file manager
-# does not start that way).
+# targets, for the copy of a library compiled without AddressSanitizer that
+# the file managers' modules of a sanitized build link (own_core.cmake).
 function(ov_sources_of out)
   set(sources)
   foreach(library IN LISTS ARGN)
