@@ -11,31 +11,17 @@ localedef -i fr_FR -f UTF-8 "$out/locale/fr_FR.UTF-8" >"$out/localedef.log" 2>&1
   fail "no French locale could be built (the package locales is needed)"
 export LOCPATH=$out/locale LANG=fr_FR.UTF-8 LANGUAGE=fr
 
-mkdir -p "$music"
-head -c 4096 /dev/urandom >"$music/Take 01.wav"
-folders=""
-for i in $(seq -w 1 60); do folders+="${folders:+,}\"/F$i\""; done
-printf '{"signedIn":true,"pro":false,"folders":[%s],"songs":[],"uploads":[],"busy":[]}' \
-  "$folders" >"$HOME/many.json"
-orvalune-companion save "$HOME/many.json"
+sixty_folders
 
 say "${fm^} opens $music in French, and the menu of Take 01.wav"
-open_fm "$music"
+take_menu_opens "$out/menu.png"
 wait_for "the badge is labelled in French" 20 \
-  grep -aqF 'labelled "Sur orvalune"' "$log"
-wait_for "the folder is shown" 20 looking_is "$music"
-at=$(mark)
-select_first Demos "$out/folder"
-menu_open "$out/menu.png"
+  logged_since 0 'labelled "Sur orvalune"'
 wait_for "the menu of Take 01.wav is in French" 10 \
   logged_since "$at" "menu for $(uri "$music/Take 01.wav"): Envoyer vers orvalune {Bibliothèque; ---; F01;"
 
 say "\"Envoyer vers orvalune…\" opens the chooser"
-# The folded holder is a plain item two above the file manager's last one.
-xdotool key Up Up Up Return
-wait_for "a window \"Envoyer vers orvalune\" is on the screen" 10 window_shown "Envoyer vers orvalune"
-point_at "Envoyer vers orvalune"
-settled_shot "$(cat "$out/menu.png.sum")" "$out/chooser.png" || fail "the screen did not settle"
+chooser_opens "Envoyer vers orvalune" "$out/menu.png"
 ((demo)) && window_shot "$out/chooser.png" "$out/chooser-window.png"
 
 say "\"Bibliothèque\", the chooser's first row, is chosen"

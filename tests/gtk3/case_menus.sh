@@ -3,31 +3,15 @@
 # action and a menu item for every folder, which took a second and 90 MB
 # at 5,000 folders), in which that folder is chosen from the keyboard: the
 # ask uploads to it, and the chooser goes.
-mkdir -p "$music"
-head -c 4096 /dev/urandom >"$music/Take 01.wav"
-folders=""
-for i in $(seq -w 1 60); do folders+="${folders:+,}\"/F$i\""; done
-printf '{"signedIn":true,"pro":false,"folders":[%s,"/F07/Deep","/F07/Deep/Inner"],"songs":[],"uploads":[],"busy":[]}' \
-  "$folders" >"$HOME/many.json"
-orvalune-companion save "$HOME/many.json"
+sixty_folders ',"/F07/Deep","/F07/Deep/Inner"'
 
 say "${fm^} opens $music, and the menu of Take 01.wav"
-open_fm "$music"
-wait_for "the folder is shown" 20 looking_is "$music"
-wait_for "menus are made of the state" 10 logged_since 0 "menus: made of the new state"
-wait_for "the view holds Take 01.wav" 10 logged_since 0 "badge: $(uri "$music/Take 01.wav") "
-at=$(mark)
-select_first Demos "$out/folder"
-menu_open "$out/menu.png"
+take_menu_opens "$out/menu.png"
 wait_for "the menu of Take 01.wav holds the sixty folders" 10 \
   logged_since "$at" "menu for $(uri "$music/Take 01.wav"): Upload to orvalune {Library; ---; F01; F02;"
 
 say "\"Upload to orvalune…\" opens the chooser"
-# The folded holder is a plain item two above "Properties".
-xdotool key Up Up Up Return
-wait_for "the chooser opens" 10 window_shown "Upload to orvalune"
-point_at "Upload to orvalune"
-settled_shot "$(cat "$out/menu.png.sum")" "$out/chooser.png" || fail "the screen did not settle"
+chooser_opens "Upload to orvalune" "$out/menu.png"
 # Library, F01 … F07, expanded: Upload Here, Deep, expanded: Upload Here.
 xdotool key Down Down Down Down Down Down Down Return Down Down Return Down
 wait_for "the chooser is on F07 ▸ Deep ▸ Upload Here" 10 \

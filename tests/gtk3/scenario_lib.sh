@@ -58,6 +58,43 @@ select_first() {
   wait_for "the first file is selected" 10 settled_shot "$(cat "$2.shown.png.sum")" "$2.selected.png"
 }
 
+# sixty_folders [MORE]: Take 01.wav in the music folder, and an account of
+# sixty folders, /F01 … /F60, then MORE (JSON strings, each after a comma),
+# saved by the companion: too many for a menu.
+sixty_folders() {
+  local folders="" i
+  mkdir -p "$music"
+  head -c 4096 /dev/urandom >"$music/Take 01.wav"
+  for i in $(seq -w 1 60); do folders+="${folders:+,}\"/F$i\""; done
+  printf '{"signedIn":true,"pro":false,"folders":[%s%s],"songs":[],"uploads":[],"busy":[]}' \
+    "$folders" "${1:-}" >"$HOME/many.json"
+  orvalune-companion save "$HOME/many.json"
+}
+
+# take_menu_opens SHOT: the file manager on the music folder; once menus are
+# made of the saved state and the view holds Take 01.wav, the file is
+# selected and its menu opened (SHOT names the screenshots).  $at is the
+# log's mark from when the folder was shown.
+take_menu_opens() {
+  open_fm "$music"
+  wait_for "the folder is shown" 20 looking_is "$music"
+  at=$(mark)
+  wait_for "menus are made of the state" 10 logged_since 0 "menus: made of the new state"
+  wait_for "the view holds Take 01.wav" 10 logged_since 0 "badge: $(uri "$music/Take 01.wav") "
+  select_first Demos "$1.folder"
+  menu_open "$1"
+}
+
+# chooser_opens TITLE SHOT: the folded holder, a plain item two above the
+# file manager's last one, is chosen in the open menu: a window so titled
+# is on the screen, with the pointer in it (SHOT: the menu's screenshot).
+chooser_opens() {
+  xdotool key Up Up Up Return
+  wait_for "a window \"$1\" is on the screen" 10 window_shown "$1"
+  point_at "$1"
+  settled_shot "$(cat "$2.sum")" "$out/chooser.png" || fail "the screen did not settle"
+}
+
 # point_at TITLE: the pointer into the lower part of the window so titled,
 # so that the keyboard's focus follows it there.
 point_at() {
