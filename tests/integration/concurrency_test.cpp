@@ -160,9 +160,12 @@ TEST_F(Concurrency, AStreamOfSavesHoldsNoAnswerBackForMoreThanTwoLoads) {
     const int loads = opens.take();
     all += loads;
     most = std::max(most, loads);
-    // The load due when the lines were written, and one that may have
-    // started before the host's loop read them.
-    EXPECT_LE(loads, 2) << "round " << rounds;
+    // The answers wait for two loads at most: the one that may have started
+    // before the host's loop read the lines, and the one due that the menu
+    // starts and the sync waits for.  A third may open the file after the
+    // sync's answer went out, the change that came meanwhile, before the
+    // count is taken here; a fourth would be an answer held back by more.
+    EXPECT_LE(loads, 3) << "round " << rounds;
   }
   saver.join();
   EXPECT_EQ(saves.status, 0) << saves.err;
