@@ -29,13 +29,9 @@
 #include "gtk3/location_tokens.h"
 #include "gtk3/menu_actions.h"
 #include "host/extension.h"
+#include "host/menu_budget.h"
 
 namespace ov::gtk3 {
-
-/// How many items a menu shows before its submenus are folded into
-/// choosers: GTK 3 builds an action and a menu item for every item of every
-/// submenu, and Caja does so at every change of the selection.
-inline constexpr std::size_t kMenuBudget = 40;
 
 template <class Fm>
 class Module {
@@ -125,12 +121,12 @@ class Module {
         selection->push_back(std::move(*url));
       }
     }
-    return menuItems(extension().menu(0, std::move(selection), kMenuBudget));
+    return menuItems(extension().menu(0, std::move(selection), host::kMenuBudget));
   }
 
   // The folder's own menu, the kind other than the selection's.
   static GList* getBackgroundItems(typename Fm::MenuProvider*, GtkWidget*, FileInfo*) {
-    return menuItems(extension().menu(1, nullptr, kMenuBudget));
+    return menuItems(extension().menu(1, nullptr, host::kMenuBudget));
   }
 
   static GtkWidget* getWidget(typename Fm::LocationProvider*, const char* uri, GtkWidget*) {

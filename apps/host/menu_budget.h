@@ -9,10 +9,12 @@
 
 namespace ov::host {
 
-/// How many items a menu shows before its submenus are folded: about what
-/// a toolkit's menu holds on a screen and builds at the cost of the file
-/// manager's own menus.  Qt draws a longer menu past the screen's edge
-/// unless its style scrolls it.
+/// How many items a menu shows before its submenus are folded, in every
+/// file manager: about what a toolkit's menu holds on a screen and builds
+/// at the cost of the file manager's own menus.  GTK 4 builds every page of
+/// a popover menu as it opens; GTK 3 an action and an item for every item
+/// of every submenu (Caja at every change of the selection); Qt draws a
+/// longer menu past the screen's edge unless its style scrolls it.
 inline constexpr std::size_t kMenuBudget = 40;
 
 /// The submenus to show folded: each as one item that opens a chooser over

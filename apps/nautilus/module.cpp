@@ -15,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "host/extension.h"
+#include "host/menu_budget.h"
 #include "nautilus/nautilus_menu.h"
 #include "nautilus/shown_folders.h"
 
@@ -104,12 +105,12 @@ GList* getFileItems(NautilusMenuProvider*, GList* files) {
     if (auto url = location(NAUTILUS_FILE_INFO(file->data))) selection->push_back(std::move(*url));
   }
   return ov::apps::menuItems(
-      extension().menu(0, std::move(selection), ov::apps::kMenuBudget), chosen);
+      extension().menu(0, std::move(selection), ov::host::kMenuBudget), chosen);
 }
 
 // The folder's own menu, the kind other than the selection's.
 GList* getBackgroundItems(NautilusMenuProvider*, NautilusFileInfo*) {
-  return ov::apps::menuItems(extension().menu(1, nullptr, ov::apps::kMenuBudget), chosen);
+  return ov::apps::menuItems(extension().menu(1, nullptr, ov::host::kMenuBudget), chosen);
 }
 
 void initInfoProvider(gpointer iface, gpointer) {

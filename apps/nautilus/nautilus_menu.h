@@ -3,17 +3,11 @@
 
 #include <glib.h>
 
-#include <cstddef>
 
 #include "host/choice.h"
 #include "host/extension.h"
 
 namespace ov::apps {
-
-/// How many items a menu shows before its submenus are folded into
-/// choosers: GTK 4 builds every page of a popover menu as it opens, and
-/// about this many items cost what Nautilus's own menu costs.
-inline constexpr std::size_t kMenuBudget = 40;
 
 /// The entries of `menu` as a list of NautilusMenuItem (the caller owns it):
 /// names, titles, enabled flags and submenus.  Nautilus has no separator
