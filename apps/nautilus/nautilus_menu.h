@@ -3,7 +3,6 @@
 
 #include <glib.h>
 
-
 #include "host/choice.h"
 #include "host/extension.h"
 
