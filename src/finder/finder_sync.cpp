@@ -37,7 +37,8 @@ struct FinderSync::Loaded {
   std::optional<platform::FileIdentity> read;
   std::shared_ptr<const SharedState> state;
   bool forChange = false;
-  bool reread = true;  // false: the state in use, whose file is unchanged
+  bool reread = true;   // false: the state in use, whose file is unchanged
+  bool prepare = true;  // the menus' data of the state is to be built
   // For a change: the files to carry the badge, and how that differs from
   // the badged set.
   BadgeChange badges;
@@ -192,11 +193,12 @@ void FinderSync::settle() {
 }
 
 void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform::Date>> stamp,
-                           bool reread) {
+                           bool reread, bool prepare) {
   loading_ = true;
   auto loaded = std::make_shared<Loaded>();
   loaded->forChange = forChange;
   loaded->reread = reread;
+  loaded->prepare = reread || prepare;
   if (!reread) {
     // The state in use is what the file holds: only its badges are worked out.
     loaded->stamp = stamp_;
@@ -247,12 +249,25 @@ void FinderSync::apply(Loaded& loaded) {
   stamp_ = loaded.stamp;
   read_ = loaded.read;
   state_ = std::move(loaded.state);
-  if (!loaded.reread) {
-    // Not read again: its menus' data is built or being built.
+  if (!loaded.forChange && due_ && stillRead()) {
+    // A call's load read the file whose notification came meanwhile: that
+    // change has only its badges to work out, and does so before the menus'
+    // data, as the load of a change does, while the calls keep waiting.
+    due_ = false;
+    startLoad(/*forChange=*/true, std::nullopt, /*reread=*/false, /*prepare=*/true);
+    return;
+  }
+  if (loaded.prepare) prepareMenus();
+  if (loaded.forChange) {
+    // The load ends once its badges are out; calls keep waiting till then.
     sending_.emplace(Sending{std::move(loaded.badges)});
     sendBadges();
     return;
   }
+  applied();
+}
+
+void FinderSync::prepareMenus() {
   // What menus ask of the state is built next on the worker, while the
   // badges go out here; a menu waits for it rather than build it twice.
   preparing_ = true;
@@ -267,13 +282,6 @@ void FinderSync::apply(Loaded& loaded) {
           (*alive)->drain();
         }
       });
-  if (loaded.forChange) {
-    // The load ends once its badges are out; calls keep waiting till then.
-    sending_.emplace(Sending{std::move(loaded.badges)});
-    sendBadges();
-    return;
-  }
-  applied();
 }
 
 void FinderSync::menusReady(std::shared_ptr<const SharedState> state) {

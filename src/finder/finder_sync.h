@@ -158,9 +158,12 @@ class FinderSync {
   struct Loaded;
   // Reads the state on the worker; for a change, with the badge set of the
   // shown folders worked out there too.
-  // Unless `reread`, the state in use stands for the file and is not read.
+  // Unless `reread`, the state in use stands for the file and is not read;
+  // `prepare` then says whether its menus' data is yet to be built.
   void startLoad(bool forChange, std::optional<std::optional<platform::Date>> stamp,
-                 bool reread = true);
+                 bool reread = true, bool prepare = false);
+  // Builds the menus' data of the state in use on the worker.
+  void prepareMenus();
   // Starts the load of a change notification: the file is read again unless
   // it still is the one the last load read.
   void startChange();
