@@ -106,6 +106,36 @@ TEST_F(Rereading, ASaveLoadedForItsDateIsNotReadAgainForItsNotification) {
   }
 }
 
+// A notification that comes during that load is not held back behind the
+// menus' data of the state: its badges are worked out first, as those of a
+// change's own load are, and a menu asked meanwhile waits for both.
+TEST_F(Rereading, BadgesOfANotificationDuringACallsLoadGoOutBeforeTheMenusData) {
+  writeState(stateWithUploads({"/M/a.wav"}), 1'700'000'000);
+  auto finder = start();
+  finder->beginObservingDirectory(url("file:///M/"));
+  background.finish();
+  controller.calls.clear();
+  int menuStates = 0;
+  finder->menusChanged = [&] { ++menuStates; };
+  replaceState(stateWithUploads({"/M/b.wav"}), 1'700'000'001);
+  pastTheLastChange();
+  const int reads = stateReads();
+  bool menu = false;
+  finder->whenReady([&] { menu = true; }, Needs::menus);
+  notify();
+  ASSERT_TRUE(background.runWork());  // the call's load
+  background.deliver();
+  ASSERT_TRUE(background.runWork());
+  background.deliver();
+  EXPECT_EQ(controller.calls, std::vector<std::string>{"badge 'on' file:///M/b.wav"});
+  EXPECT_EQ(menuStates, 0);
+  EXPECT_FALSE(menu);
+  background.finish();
+  EXPECT_EQ(menuStates, 1);
+  EXPECT_TRUE(menu);
+  EXPECT_EQ(stateReads(), reads + 1);
+}
+
 // Whatever happened to the file after the call's load, or when that load
 // cannot vouch for what it read, the notification reads the file again.
 TEST_F(Rereading, TheNotificationReadsAgainWhatTheLoadCannotVouchFor) {
