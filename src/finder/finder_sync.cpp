@@ -34,8 +34,11 @@ std::optional<platform::Date> stateDate(const std::string& file) {
 
 struct FinderSync::Loaded {
   std::optional<platform::Date> stamp;
+  std::optional<platform::FileIdentity> read;
   std::shared_ptr<const SharedState> state;
   bool forChange = false;
+  bool reread = true;   // false: the state in use, whose file is unchanged
+  bool prepare = true;  // the menus' data of the state is to be built
   // For a change: the files to carry the badge, and how that differs from
   // the badged set.
   BadgeChange badges;
@@ -94,9 +97,23 @@ void FinderSync::changed() {
     due_ = true;
     return;
   }
+  startChange();
+}
+
+bool FinderSync::stillRead() const {
+  // The identity is kept only when any later change must show in it; the
+  // file is looked at here, after the notification, so a rewrite that it
+  // announces shows.
+  return read_ && shared<platform::FileSystem>().identity(stateFile_) == read_;
+}
+
+void FinderSync::startChange() {
   // The notification says the file was rewritten: it is read whatever its
-  // date, since a rewrite within one tick of the clock keeps the old one.
-  startLoad(/*forChange=*/true, std::nullopt);
+  // date, since a rewrite within one tick of the clock keeps the old one;
+  // unless the file is still the very one the last load read, as when a
+  // call saw the new date before the notification came.  Its badges follow
+  // all the same.
+  startLoad(/*forChange=*/true, std::nullopt, /*reread=*/!stillRead());
 }
 
 bool FinderSync::blocked(Needs needs) const {
@@ -117,7 +134,7 @@ void FinderSync::whenReady(std::function<void()> call, Needs needs) {
 bool FinderSync::startDueLoad() {
   if (!due_ || loading_ || settling_ || !waiting_.empty()) return false;
   due_ = false;
-  startLoad(/*forChange=*/true, std::nullopt);
+  startChange();
   return true;
 }
 
@@ -168,17 +185,25 @@ void FinderSync::settle() {
     if (!loading_ && !preparing_ && waiting_.empty()) {
       if (!due_) break;
       due_ = false;
-      startLoad(/*forChange=*/true, std::nullopt);
+      startChange();
     }
     shared<platform::Background>().finish();
   }
   settling_ = false;
 }
 
-void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform::Date>> stamp) {
+void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform::Date>> stamp,
+                           bool reread, bool prepare) {
   loading_ = true;
   auto loaded = std::make_shared<Loaded>();
   loaded->forChange = forChange;
+  loaded->reread = reread;
+  loaded->prepare = reread || prepare;
+  if (!reread) {
+    // The state in use is what the file holds: only its badges are worked out.
+    loaded->stamp = stamp_;
+    loaded->read = read_;
+  }
   // Calls wait while the load is in flight, so the shown folders cannot
   // change meanwhile, and the state in use is needed no more: it goes before
   // the new one comes, and off the main thread.
@@ -192,10 +217,8 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
     *spare = std::move(spare_);
   }
   shared<platform::Background>().start(
-      [loaded, stamp, shown = std::move(shown), old = std::move(state_), badged = &badged_, spare,
-       file = stateFile_]() mutable {
-        old.reset();
-        loaded->stamp = stamp ? *stamp : stateDate(file);
+      [loaded, stamp, reread, shown = std::move(shown), old = std::move(state_),
+       badged = &badged_, spare, file = stateFile_]() mutable {
         auto take = [&](std::shared_ptr<const SharedState> state, BadgeSet reuse) {
           loaded->state = std::move(state);
           // What badges ask of the state is built here, so that the main
@@ -204,11 +227,16 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
           if (!loaded->forChange) return;
           loaded->badges = badgeChange(*loaded->state, shown, *badged, std::move(reuse));
         };
+        if (reread) {
+          old.reset();
+          loaded->stamp = stamp ? *stamp : stateDate(file);
+        }
         try {
-          take(SharedState::load(), std::move(*spare));
+          take(reread ? SharedState::load(&loaded->read) : std::move(old), std::move(*spare));
         } catch (...) {
           // A state whose indexes the memory cannot hold counts as one that
-          // cannot be read: the empty state.
+          // cannot be read: the empty state, which no file's identity stands for.
+          loaded->read.reset();
           take(std::make_shared<const SharedState>(), BadgeSet());
         }
       },
@@ -219,7 +247,27 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
 
 void FinderSync::apply(Loaded& loaded) {
   stamp_ = loaded.stamp;
+  read_ = loaded.read;
   state_ = std::move(loaded.state);
+  if (!loaded.forChange && due_ && stillRead()) {
+    // A call's load read the file whose notification came meanwhile: that
+    // change has only its badges to work out, and does so before the menus'
+    // data, as the load of a change does, while the calls keep waiting.
+    due_ = false;
+    startLoad(/*forChange=*/true, std::nullopt, /*reread=*/false, /*prepare=*/true);
+    return;
+  }
+  if (loaded.prepare) prepareMenus();
+  if (loaded.forChange) {
+    // The load ends once its badges are out; calls keep waiting till then.
+    sending_.emplace(Sending{std::move(loaded.badges)});
+    sendBadges();
+    return;
+  }
+  applied();
+}
+
+void FinderSync::prepareMenus() {
   // What menus ask of the state is built next on the worker, while the
   // badges go out here; a menu waits for it rather than build it twice.
   preparing_ = true;
@@ -234,13 +282,6 @@ void FinderSync::apply(Loaded& loaded) {
           (*alive)->drain();
         }
       });
-  if (loaded.forChange) {
-    // The load ends once its badges are out; calls keep waiting till then.
-    sending_.emplace(Sending{std::move(loaded.badges)});
-    sendBadges();
-    return;
-  }
-  applied();
 }
 
 void FinderSync::menusReady(std::shared_ptr<const SharedState> state) {

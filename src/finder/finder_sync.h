@@ -15,6 +15,7 @@
 #include "finder/badge_set.h"
 #include "platform/date.h"
 #include "platform/file_url.h"
+#include "platform/files.h"
 #include "platform/image.h"
 #include "platform/menu.h"
 #include "platform/process_lists.h"
@@ -73,7 +74,11 @@ class FinderSync {
   void run(std::int64_t tag);
   /// The companion app announced a new state: it is read again, whatever
   /// the date of the file, and badges follow it in the shown folders, given
-  /// only where they change.  The reading happens off the main thread.
+  /// only where they change.  The reading happens off the main thread.  A
+  /// file that is still the one the last load read (device, inode, size and
+  /// times alike, none of them within a tick of that read) is not read
+  /// again: a call that saw its new date before the notification came has
+  /// loaded it already.
   void changed();
 
   /// What a call of the host needs before it may run.
@@ -133,6 +138,9 @@ class FinderSync {
   std::uint64_t menuStates_ = 0;  // how many states menus were made of so far
   std::uint64_t targetsOf_ = 0;   // which of them the asks of the last menu came of
   std::optional<platform::Date> stamp_;
+  // The identity of the state file that `state_` was read from; nothing
+  // when it cannot vouch for the content (see SharedState::readFile).
+  std::optional<platform::FileIdentity> read_;
   std::unordered_set<platform::FileUrl> watched_;
   std::vector<Ask> targets_;
   BadgeSet badged_;
@@ -150,7 +158,18 @@ class FinderSync {
   struct Loaded;
   // Reads the state on the worker; for a change, with the badge set of the
   // shown folders worked out there too.
-  void startLoad(bool forChange, std::optional<std::optional<platform::Date>> stamp);
+  // Unless `reread`, the state in use stands for the file and is not read;
+  // `prepare` then says whether its menus' data is yet to be built.
+  void startLoad(bool forChange, std::optional<std::optional<platform::Date>> stamp,
+                 bool reread = true, bool prepare = false);
+  // Builds the menus' data of the state in use on the worker.
+  void prepareMenus();
+  // Starts the load of a change notification: the file is read again unless
+  // it still is the one the last load read.
+  void startChange();
+  // Whether the state file is still what the last load read, as far as its
+  // identity can tell.
+  bool stillRead() const;
   void apply(Loaded& loaded);
   // Gives "on" to the new members of the badge set and "" to those that
   // left it, a piece per turn of the main loop, then keeps it as `badged`

@@ -21,6 +21,30 @@ struct FileAttributes {
   bool directory = false;
 };
 
+/// What tells one content of a file from another without reading it: the
+/// item (device and inode), its length and the times of its last write and
+/// of its last change of any kind.  A rewrite in place within one tick of
+/// the file system's clock keeps all of them; see `settledBefore`.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  Date modified;
+  Date changed;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+
+  /// Whether any change of the file after `instant` must show in its
+  /// identity: its last change is older than `instant` by more than a tick
+  /// of the clock that file systems stamp with.  Times in whole seconds
+  /// may come of a file system that keeps no finer ones (some keep two
+  /// seconds), which must then lie that much before.
+  bool settledBefore(Date instant) const {
+    const double margin = changed.nanoseconds == 0 ? 2.0 : 0.05;
+    return secondsBetween(changed, instant) > margin;
+  }
+};
+
 /// Whether a read goes through a symbolic link that the path itself names.
 enum class Links { follow, refuse };
 
@@ -51,10 +75,15 @@ class FileSystem {
   /// gives at least `size` writable bytes, once the size is known (and again,
   /// larger, should the file grow while it is read).  The number of bytes
   /// read, which then fill the last room given.  A large file is thus copied
-  /// once, from the system to where it stays.
+  /// once, from the system to where it stays.  `identity`, when given, is
+  /// set to the identity of the file read, taken from the open file before
+  /// and after the read, and left alone when the two differ or the
+  /// platform cannot tell.
   virtual std::optional<std::size_t> readRegularInto(const std::string& path, std::size_t limit,
                                                      Links links,
-                                                     FunctionRef<char*(std::size_t size)> room) {
+                                                     FunctionRef<char*(std::size_t size)> room,
+                                                     std::optional<FileIdentity>* identity) {
+    (void)identity;
     auto bytes = readRegular(path, limit, links);
     if (!bytes) return std::nullopt;
     char* out = room(bytes->size());
@@ -66,6 +95,14 @@ class FileSystem {
   /// The attributes of the item itself (a symbolic link is not followed), or
   /// nothing when it cannot be examined.
   virtual std::optional<FileAttributes> attributes(const std::string& path) = 0;
+
+  /// The identity of the file that the path names, symbolic links followed
+  /// as a read follows them; nothing when it cannot be examined or the
+  /// platform cannot tell.
+  virtual std::optional<FileIdentity> identity(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 
   /// The path with every symbolic link in it replaced by its target.  Parts
   /// that do not exist are kept as they are.

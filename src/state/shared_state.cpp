@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/notifications.h"
 #include "platform/service.h"
@@ -102,12 +103,19 @@ constexpr std::size_t kStateFileLimit = std::size_t{512} << 20;
 
 }  // namespace
 
-std::shared_ptr<platform::json::Bytes> SharedState::readFile() {
+std::shared_ptr<platform::json::Bytes> SharedState::readFile(
+    std::optional<platform::FileIdentity>* read) {
+  if (read) read->reset();
+  // A write after this instant stamps the file with a later time; one
+  // stamped no later may have been a write in place of the same tick, after
+  // the read, which the identity cannot tell apart.
+  const auto start = read ? platform::shared<platform::Clock>().now() : platform::Date{};
+  std::optional<platform::FileIdentity> identity;
   // The file goes straight into the arena the state will live in, where it
   // is read in place.  A FIFO, a device or a file past the limit reads as an
   // unreadable file.
   std::shared_ptr<platform::json::Bytes> document;
-  const auto read = platform::shared<platform::FileSystem>().readRegularInto(
+  const auto size = platform::shared<platform::FileSystem>().readRegularInto(
       url(), kStateFileLimit, platform::Links::follow, [&](std::size_t size) -> char* {
         // No room for the file is a file that cannot be read.
         try {
@@ -116,14 +124,16 @@ std::shared_ptr<platform::json::Bytes> SharedState::readFile() {
         } catch (const std::bad_alloc&) {
           return nullptr;
         }
-      });
-  if (!read) return nullptr;
-  document->resize(*read);
+      },
+      read ? &identity : nullptr);
+  if (!size) return nullptr;
+  document->resize(*size);
+  if (read && identity && identity->settledBefore(start)) *read = identity;
   return document;
 }
 
-std::shared_ptr<const SharedState> SharedState::load() {
-  if (auto document = readFile()) {
+std::shared_ptr<const SharedState> SharedState::load(std::optional<platform::FileIdentity>* read) {
+  if (auto document = readFile(read)) {
     if (auto state = decodeState(std::move(document))) {
       return std::make_shared<const SharedState>(std::move(*state));
     }

@@ -15,6 +15,7 @@
 #include "platform/arena.h"
 #include "platform/bundle.h"
 #include "platform/file_url.h"
+#include "platform/files.h"
 #include "state/records.h"
 
 namespace ov::platform::json {
@@ -55,12 +56,20 @@ struct SharedState {
 
   /// The state in the state file, or the empty state when the file is
   /// missing, unreadable or breaks any rule of the format.  Never fails.
-  static std::shared_ptr<const SharedState> load();
+  /// `read`, when given, is set to the identity of the file whose bytes were
+  /// read, or to nothing: see `readFile`.
+  static std::shared_ptr<const SharedState> load(
+      std::optional<platform::FileIdentity>* read = nullptr);
 
   /// What `load` decodes: the bytes of the state file, read into the arena
   /// that a state of them will live in.  Nothing when the file is missing,
-  /// unreadable, not a regular file, or past the size limit.
-  static std::shared_ptr<platform::json::Bytes> readFile();
+  /// unreadable, not a regular file, or past the size limit.  `read`, when
+  /// given, is set to the identity of the file read, but only when any
+  /// later change of the file must change that identity; otherwise (a file
+  /// changed within a tick of the read, a write during it, a platform that
+  /// cannot tell) to nothing, and the file must be read again to know.
+  static std::shared_ptr<platform::json::Bytes> readFile(
+      std::optional<platform::FileIdentity>* read = nullptr);
 
   /// Writes this state to the state file (atomically) and posts the change
   /// notification, which goes out even when the write failed.

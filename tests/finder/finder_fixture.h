@@ -28,7 +28,11 @@ namespace ov::testing {
 class FinderFixture : public ::testing::Test {
  protected:
   FinderFixture()
-      : bundle_((home.path() / "bundle").string(), {"en"}),
+      : // At the system's time: the state files that tests write are
+        // stamped by it, and a load vouches for what it read by comparing
+        // the two.
+        clock(platform::platformDefault<platform::Clock>().now()),
+        bundle_((home.path() / "bundle").string(), {"en"}),
         installedController_(controller),
         installedCenter_(center),
         installedWorkspace_(workspace),

@@ -54,6 +54,40 @@ TEST(Files, AttributesHaveNanosecondsAndDoNotFollowLinks) {
   EXPECT_FALSE(files.remove((home.path() / "none").string()));
 }
 
+// The identity of a read is that of the file read, links followed, and
+// tells a file renamed over it, a rewrite of another length and a change
+// of its times apart.
+TEST(Files, AReadGivesTheIdentityOfTheFileItRead) {
+  testing::TempHome home;
+  auto& files = shared<FileSystem>();
+  const auto file = testing::TempHome::write(home.path() / "f", "12345");
+  fs::create_symlink(file, home.path() / "link");
+  std::string bytes;
+  std::optional<FileIdentity> read;
+  auto room = [&](std::size_t size) {
+    bytes.resize(size);
+    return bytes.data();
+  };
+  ASSERT_TRUE(files.readRegularInto((home.path() / "link").string(), 100, Links::follow, room, &read));
+  EXPECT_EQ(bytes, "12345");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size, 5);
+  EXPECT_EQ(files.identity(file), read);
+  EXPECT_EQ(files.identity((home.path() / "link").string()), read);
+
+  const auto other = testing::TempHome::write(home.path() / "g", "12345");
+  fs::rename(other, file);
+  EXPECT_NE(files.identity(file)->inode, read->inode);
+  const auto renamed = files.identity(file);
+  testing::TempHome::write(file, "123456");
+  EXPECT_NE(files.identity(file), renamed);
+  const auto rewritten = files.identity(file);
+  timespec times[2] = {{1'700'000'000, 1}, {1'700'000'000, 1}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_NE(files.identity(file), rewritten);
+  EXPECT_FALSE(files.identity((home.path() / "none").string()));
+}
+
 // Only a regular file within the limit is read; nothing else is even opened
 // in a way that could wait (a FIFO without a writer would hang this test).
 TEST(Files, RegularReadTakesOnlyRegularFilesWithinTheLimit) {

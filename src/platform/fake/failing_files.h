@@ -33,6 +33,18 @@ class FailingFileSystem final : public FileSystem {
     if (failRead) return std::nullopt;
     return real().readRegular(path, limit, links);
   }
+  std::optional<std::size_t> readRegularInto(const std::string& path, std::size_t limit,
+                                             Links links, FunctionRef<char*(std::size_t)> room,
+                                             std::optional<FileIdentity>* identity) override {
+    reads.push_back(path);
+    if (failRead) return std::nullopt;
+    return real().readRegularInto(path, limit, links, room, identity);
+  }
+  std::optional<FileIdentity> identity(const std::string& path) override {
+    looks.push_back(path);
+    if (failAttributes) return std::nullopt;
+    return real().identity(path);
+  }
   std::optional<FileAttributes> attributes(const std::string& path) override {
     looks.push_back(path);
     if (failAttributes) return std::nullopt;

@@ -158,6 +158,16 @@ std::optional<bool> writeUnnamed(const std::string& dir, const std::string& temp
   return true;
 }
 
+FileIdentity identityOf(const struct stat& st) {
+  return FileIdentity{
+      static_cast<std::uint64_t>(st.st_dev),
+      static_cast<std::uint64_t>(st.st_ino),
+      static_cast<std::int64_t>(st.st_size),
+      Date{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int32_t>(st.st_mtim.tv_nsec)},
+      Date{static_cast<std::int64_t>(st.st_ctim.tv_sec), static_cast<std::int32_t>(st.st_ctim.tv_nsec)},
+  };
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::optional<std::string> read(const std::string& path) override {
@@ -189,8 +199,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::optional<std::size_t> readRegularInto(const std::string& path, std::size_t limit,
-                                             Links links,
-                                             FunctionRef<char*(std::size_t)> room) override {
+                                             Links links, FunctionRef<char*(std::size_t)> room,
+                                             std::optional<FileIdentity>* identity) override {
     const int fd = openRegular(path, links);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -203,6 +213,11 @@ class PosixFileSystem final : public FileSystem {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
         static_cast<std::uint64_t>(st.st_size) <= limit) {
       read = readSized(fd, static_cast<std::size_t>(st.st_size), limit, room);
+      // A write during the read shows in the times or the size after it.
+      struct stat after {};
+      if (read && identity && ::fstat(fd, &after) == 0 && identityOf(after) == identityOf(st)) {
+        *identity = identityOf(st);
+      }
     }
     return read;
   }
@@ -216,6 +231,12 @@ class PosixFileSystem final : public FileSystem {
                                static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
     attributes.directory = S_ISDIR(st.st_mode);
     return attributes;
+  }
+
+  std::optional<FileIdentity> identity(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return identityOf(st);
   }
 
   std::string resolvingSymlinks(const std::string& path) override {
