@@ -89,7 +89,6 @@ PendingBadge* Extension::requestBadge(const platform::FileUrl& url, PendingBadge
       FinderSync::Needs::state);
   pending->inCall_ = false;
   if (pending->answered_) return nullptr;
-  g_debug("badge: %s waits for the load", url.text().c_str());
   // The queued call keeps the handle alive until it runs.
   return pending.get();
 }
