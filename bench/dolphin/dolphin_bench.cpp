@@ -12,8 +12,9 @@
 //       the time it takes to list it anew (Reload) to its final picture, the
 //       badges drawn, and its main thread's time meanwhile; its memory over
 //       menu cycles (the next file, its context menu, Escape); its main
-//       loop's longest wait while idle, and during each save of the account
-//       (with the plugins, the extension reads each save)
+//       loop's longest wait while idle, during each save of the account
+//       (with the plugins, the extension reads each save), and during a
+//       stream of saves while the selected file's menu opens and closes
 //   ov_bench_dolphin report FILE...
 //       the table of the sessions' figures
 #include <signal.h>
@@ -50,6 +51,11 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t kSaves = 4;  // states 1..kSaves follow state 0
 constexpr int kOpens = 5;
 constexpr int kMenuCycles = 16;  // the first, then the 15 whose memory counts
+// The stream of saves with menus: a save every 100 ms for 30 s, a menu
+// opened or closed every half second.
+constexpr auto kStream = std::chrono::seconds(30);
+constexpr auto kSaveGap = std::chrono::milliseconds(100);
+constexpr auto kMenuGap = std::chrono::milliseconds(500);
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -247,6 +253,38 @@ int session(bool plugins, const std::string& out, const std::string& log) {
     waiting.push_back(after->waiting - before->waiting);
   }
 
+  // The companion saving every 100 ms for 30 s while the selected file's
+  // menu opens about once a second (open half a second, closed half a
+  // second): the main loop's longest wait meanwhile.  Dolphin asks the
+  // plugins for a menu on its main thread and waits for the answer.
+  probe.start();
+  std::size_t streamSaves = 0, streamMenus = 0;
+  {
+    const auto from = Clock::now();
+    auto nextSave = from, nextMenu = from + kMenuGap;
+    std::uint32_t variant = 1;
+    bool open = false;
+    for (auto now = from; now < from + kStream; now = Clock::now()) {
+      if (now >= nextSave) {
+        home.install(variant);
+        platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
+        variant = variant % kSaves + 1;
+        ++streamSaves;
+        nextSave += kSaveGap;
+      }
+      if (now >= nextMenu) {
+        // The keys wait in line while the main loop is held.
+        press({"key", open ? "Escape" : "Menu"});
+        streamMenus += !open;
+        open = !open;
+        nextMenu += kMenuGap;
+      }
+      std::this_thread::sleep_until(std::min(nextSave, nextMenu));
+    }
+    if (open) press({"key", "Escape"});
+  }
+  const double stream = probe.stop();
+
   platform::json::Writer json;
   json.beginObject();
   json.key("plugins");
@@ -268,6 +306,12 @@ int session(bool plugins, const std::string& out, const std::string& log) {
   json.number(static_cast<double>(*lastMenu - *firstMenu));
   json.key("idle_ms");
   json.number(idle);
+  json.key("stream_ms");
+  json.number(stream);
+  json.key("stream_saves");
+  json.number(static_cast<double>(streamSaves));
+  json.key("stream_menus");
+  json.number(static_cast<double>(streamMenus));
   for (const auto& [key, values] : {std::pair{"saves_ms", &saves},
                                      {"saves_cpu_ms", &running},
                                      {"saves_waiting_ms", &waiting}}) {
@@ -285,6 +329,8 @@ int session(bool plugins, const std::string& out, const std::string& log) {
 
 struct Figures {
   std::optional<double> open, idle, stall;  // the least over the sessions
+  std::optional<double> stream;             // the longest over the sessions
+  double streamIdle = 0;                    // the longest idle wait of those sessions
   std::vector<double> cpu, waiting;         // every save's
   std::vector<double> reloads, reloadsCpu;  // every reload's
   std::vector<double> menusGrowth;          // every session's, in KiB
@@ -336,6 +382,10 @@ int report(const std::vector<std::string>& files) {
     if (open) least(figures.open, *open);
     if (stall) least(figures.stall, *stall);
     least(figures.idle, *root->field("idle_ms")->number());
+    if (auto stream = root->field("stream_ms")) {
+      figures.stream = std::max(figures.stream.value_or(0), *stream->number());
+      figures.streamIdle = std::max(figures.streamIdle, *root->field("idle_ms")->number());
+    }
   }
   auto text = [](std::optional<double> value) {
     char out[32];
@@ -369,6 +419,19 @@ int report(const std::vector<std::string>& files) {
               without.waiting.empty()
                   ? 0
                   : *std::max_element(without.waiting.begin(), without.waiting.end()));
+  // The longest hold of any session beside the longest idle wait of any,
+  // so that one slow idle probe does not excuse a slow stream.
+  const bool streamed = with.stream.has_value();
+  const double above = streamed ? *with.stream - with.streamIdle : 0;
+  std::printf("| Dolphin's longest main-loop hold during a stream of saves with menus (a save "
+              "every 100 ms for 30 s, the selected file's menu opened about once a second), "
+              "with the plugins | %s | longest ping wait when idle: %.3g ms | %+.3g ms | "
+              "≤ idle + 16 ms | %s |\n",
+              text(with.stream).c_str(), with.streamIdle, above,
+              streamed && above <= 16 ? "yes" : "no");
+  std::printf("| … the same without the plugins | %s | longest ping wait when idle: %.3g ms | "
+              "— | — | — |\n",
+              text(without.stream).c_str(), without.streamIdle);
   // Medians over every reload of the sessions, each side's own.
   const bool reloaded = !with.reloads.empty() && !without.reloads.empty();
   const double reload = reloaded ? median(with.reloads) / median(without.reloads) : 0;
@@ -406,7 +469,8 @@ int report(const std::vector<std::string>& files) {
       growth, cycled ? median(without.menusGrowth) / 1024 : 0,
       cycled && growth <= 2 ? "yes" : "no");
   const bool met = known && ratio <= 1.10 && with.stall && *with.stall <= 16 && reloaded &&
-                   reload <= 1.20 && reloadCpu <= 1.30 && cycled && growth <= 2;
+                   reload <= 1.20 && reloadCpu <= 1.30 && cycled && growth <= 2 && streamed &&
+                   above <= 16;
   return met ? 0 : 1;
 }
 

@@ -121,13 +121,20 @@ bool FinderSync::blocked(Needs needs) const {
 }
 
 void FinderSync::whenReady(std::function<void()> call, Needs needs) {
-  if (waiting_.empty() && !blocked(needs) && needs != Needs::order) {
-    if (!startDueLoad()) loadIfStale(/*onceATurn=*/needs == Needs::state);
-  }
+  const bool looks = waiting_.empty() && !blocked(needs) && needs != Needs::order;
+  if (looks && !startDueLoad()) loadIfStale(/*onceATurn=*/needs == Needs::state);
   if (!waiting_.empty() || blocked(needs)) {
     waiting_.push_back({std::move(call), needs});
     return;
   }
+  // The call runs on the state just looked at: what it asks of the state
+  // (a badge, in a file manager that asks for two thousand of them while a
+  // folder opens) looks no further, as a call run after a load does not.
+  struct Restore {
+    bool& flag;
+    bool was;
+    ~Restore() { flag = was; }
+  } restore{dateChecked_, std::exchange(dateChecked_, dateChecked_ || looks)};
   call();
 }
 
@@ -163,7 +170,7 @@ void FinderSync::await(Needs needs) {
   // A call that waited has its load behind it: it runs on that state, even
   // if the file moved since.
   if (draining_) return;
-  if (!blocked(needs) && needs != Needs::order) {
+  if (!blocked(needs) && needs != Needs::order && !dateChecked_) {
     if (!startDueLoad()) loadIfStale();
   }
   if (!blocked(needs) && waiting_.empty()) return;

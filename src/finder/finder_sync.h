@@ -206,6 +206,7 @@ class FinderSync {
   bool due_ = false;         // a change notification came while busy
   bool draining_ = false;    // running calls that waited for a load
   bool settling_ = false;    // a call that cannot wait waits for a load
+  bool dateChecked_ = false; // inside a call that `whenReady` ran just after its look
   bool dateLooked_ = false;  // the state file's date was found unchanged this turn
   struct Sending {
     BadgeChange badges;

@@ -242,7 +242,8 @@ TEST_F(Loading, AChangeReadsTheFileWhateverItsDate) {
 
 // A file manager asks for many badges in one turn of its main loop: the
 // state file's date is looked at once for them, and again in the next
-// turn.  A menu looks every time, and so finds a rewrite of the same turn.
+// turn; the badge each call asks for, as a host's calls do, looks no
+// further.  A menu looks every time, and so finds a rewrite of the same turn.
 TEST_F(Loading, BadgesOfOneTurnLookAtTheFilesDateOnce) {
   writeState(stateWithUploads({"/M/a.wav"}), 1'700'000'000);
   auto finder = start();
@@ -253,10 +254,17 @@ TEST_F(Loading, BadgesOfOneTurnLookAtTheFilesDateOnce) {
   };
   const auto before = looks();
   int answered = 0;
+  controller.calls.clear();
   for (int i = 0; i < 100; ++i) {
-    finder->whenReady([&] { ++answered; }, Needs::state);
+    finder->whenReady(
+        [&] {
+          finder->requestBadgeIdentifier(url("file:///M/a.wav"));
+          ++answered;
+        },
+        Needs::state);
   }
   EXPECT_EQ(answered, 100);
+  EXPECT_EQ(controller.calls.size(), 100u);
   EXPECT_EQ(looks(), before + 1);
   background.deliver();  // the next turn
   finder->whenReady([&] { ++answered; }, Needs::state);
