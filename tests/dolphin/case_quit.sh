@@ -12,7 +12,7 @@ ov_make_state large 1 >"$HOME/large-1.json"
 orvalune-companion save "$HOME/large-0.json"
 
 for i in $(seq 0 11); do
-  delay=$(awk -v i="$i" 'BEGIN { printf "%.2f", i * 0.4 / 11 }')
+  delay=$(quit_delay "$i")
   at=$(mark)
   open_dolphin "$music"
   wait_for "Dolphin $((i + 1)) shows the folder" 30 logged_since "$at" "folder: begin $(uri "$music")/"
@@ -24,10 +24,7 @@ for i in $(seq 0 11); do
   # is how Dolphin itself ends.
   dbus-send --session --type=method_call --dest="org.kde.dolphin-$dolphin_pid" \
     /dolphin/Dolphin_1/actions/file_quit org.qtproject.Qt.QAction.trigger >/dev/null 2>&1 || true
-  status=0
-  wait "$dolphin_pid" || status=$?
-  ((status == 0)) || fail "Dolphin quit $delay s after the save ended with status $status"
-  printf '  ok  %-58s %s\n' "quit $delay s after the save: status 0" "$(elapsed)"
+  quit_was_clean Dolphin "$dolphin_pid" "$delay"
 done
 
 echo "passed: Dolphin quits during saves in $(elapsed)"

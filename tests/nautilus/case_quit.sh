@@ -9,7 +9,7 @@ head -c 4096 /dev/urandom >"$music/Rain.wav"
 orvalune-companion save "$HOME/large-0.json"
 
 for i in $(seq 0 11); do
-  delay=$(awk -v i="$i" 'BEGIN { printf "%.2f", i * 0.4 / 11 }')
+  delay=$(quit_delay "$i")
   at=$(mark 2>/dev/null || echo 0)
   open_nautilus "$music"
   wait_for "Nautilus $((i + 1)) shows the folder" 20 logged_since "$at" "folder: begin $(uri "$music")/"
@@ -19,10 +19,7 @@ for i in $(seq 0 11); do
   # The asking process ends with 255 when Nautilus goes before it answers;
   # what counts is how Nautilus itself ends.
   nautilus -q >>"$out/quit.log" 2>&1 || true
-  status=0
-  wait "$nautilus_pid" || status=$?
-  ((status == 0)) || fail "Nautilus quit $delay s after the save ended with status $status"
-  printf '  ok  %-58s %s\n' "quit $delay s after the save: status 0" "$(elapsed)"
+  quit_was_clean Nautilus "$nautilus_pid" "$delay"
 done
 
 echo "passed: GNOME Files quits during saves in $(elapsed)"

@@ -160,3 +160,15 @@ JSON
 }
 window_shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null; }
 window_gone() { ! window_shown "$1"; }
+
+# Quits across a load: the i-th of twelve falls quit_delay I seconds after
+# the save, from at once to 0.4 s.
+quit_delay() { awk -v i="$1" 'BEGIN { printf "%.2f", i * 0.4 / 11 }'; }
+# quit_was_clean NAME PID DELAY: the file manager asked to quit DELAY s
+# after a save ends with status 0 (no crash, no abort).
+quit_was_clean() {
+  local status=0
+  wait "$2" || status=$?
+  ((status == 0)) || fail "$1 quit $3 s after the save ended with status $status"
+  printf '  ok  %-58s %s\n' "quit $3 s after the save: status 0" "$(elapsed)"
+}
