@@ -327,6 +327,7 @@ void showFolders(HostSession& host, const synth::Account& account) {
 // second window of a file manager that runs one process per window would.
 struct Second {
   MappedMemory first, second;  // after the saves below
+  MappedMemory firstQuiet, secondQuiet;  // once no save came for a while
   double firstCpuPerSave = 0, secondCpuPerSave = 0;
   std::size_t saves = 0;
 };
@@ -373,6 +374,16 @@ Second secondProcess(const std::string& program, const std::map<std::string, std
   if (secondBefore && secondAfter) out.secondCpuPerSave = (*secondAfter - *secondBefore) / kSaves;
   out.first = mappedMemoryKiB(host.pid()).value_or(MappedMemory{});
   out.second = mappedMemoryKiB(other.pid()).value_or(MappedMemory{});
+  // The memory kept for the next load goes back 10 s after the last state
+  // came in; the lines meanwhile are dropped.
+  const auto quiet = Clock::now() + std::chrono::seconds(12);
+  while (Clock::now() < quiet) {
+    const auto left = std::chrono::duration_cast<milliseconds>(quiet - Clock::now());
+    host.next(std::min(left, milliseconds(50)));
+    other.next(std::min(left, milliseconds(50)));
+  }
+  out.firstQuiet = mappedMemoryKiB(host.pid()).value_or(MappedMemory{});
+  out.secondQuiet = mappedMemoryKiB(other.pid()).value_or(MappedMemory{});
   const auto status = other.finish();
   if (!status || *status != 0) fail("the second host did not end well: " + other.errors());
   return out;
@@ -507,6 +518,10 @@ int run(const Options& options) {
   w.integer(second.second.privateKiB);
   w.key("second_resident_kib");
   w.integer(second.second.resident);
+  w.key("first_quiet_resident_kib");
+  w.integer(second.firstQuiet.resident);
+  w.key("second_quiet_private_kib");
+  w.integer(second.secondQuiet.privateKiB);
   w.key("first_cpu_per_save_ms");
   w.number(second.firstCpuPerSave);
   w.key("second_cpu_per_save_ms");
@@ -547,6 +562,9 @@ int run(const Options& options) {
       second.saves, second.second.privateKiB / 1024.0, second.first.privateKiB / 1024.0,
       second.second.resident / 1024.0, second.first.resident / 1024.0, second.secondCpuPerSave,
       second.firstCpuPerSave);
+  std::printf(
+      "  12 s after the last save: resident %.1f MB (the first), private %.1f MB (the second)\n",
+      second.firstQuiet.resident / 1024.0, second.secondQuiet.privateKiB / 1024.0);
   std::printf(
       "  floor: simdjson parse and walk of the new file; idle: pings waited up to %.1f ms and "
       "cost %.3f ms each\n",

@@ -123,6 +123,8 @@ bool Results::addHost(std::string_view json, std::string& error) {
                                         "first_resident_kib",
                                         "second_private_kib",
                                         "second_resident_kib",
+                                        "first_quiet_resident_kib",
+                                        "second_quiet_private_kib",
                                         "first_cpu_per_save_ms",
                                         "second_cpu_per_save_ms"};
   for (const char* name : kFields) {

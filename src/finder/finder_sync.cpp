@@ -6,6 +6,7 @@
 
 #include "finder/badge_set.h"
 #include "menu/menus.h"
+#include "platform/arena.h"
 #include "platform/background.h"
 #include "platform/bundle.h"
 #include "platform/controller.h"
@@ -301,6 +302,19 @@ void FinderSync::menusReady(std::shared_ptr<const SharedState> state) {
     shared<platform::Background>().start([previous = std::move(previous)]() mutable { previous.reset(); },
                                          [] {});
   }
+  releaseWhenQuiet();
+}
+
+void FinderSync::releaseWhenQuiet() {
+  shared<platform::Background>().after(
+      kSpareKept, [self = std::weak_ptr<FinderSync*>(self_), states = menuStates_] {
+        auto alive = self.lock();
+        // A state that came since starts its own wait.
+        if (!alive || (*alive)->menuStates_ != states || (*alive)->loading_) return;
+        // Unmapping a large block takes a while: not on the main thread.
+        shared<platform::Background>().start([] { shared<platform::LargeBlocks>().release(); },
+                                             [] {});
+      });
 }
 
 void FinderSync::applied() {

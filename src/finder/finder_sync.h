@@ -129,6 +129,10 @@ class FinderSync {
  private:
   // The selector that every actionable item of our menus sends.
   static constexpr std::string_view kRunAction = "run:";
+  // How long the memory of the state before is kept for the next load after
+  // a state came in: the companion saves several times a second while it
+  // uploads, then stays quiet for long.
+  static constexpr std::chrono::milliseconds kSpareKept{10'000};
 
   std::shared_ptr<const SharedState> state_;
   // The newest state whose menus' data is built, which menus are made of,
@@ -200,6 +204,9 @@ class FinderSync {
   void registerBadge(const platform::Image& image);
   // The menus' data of `state` is built: menus are made of it from now on.
   void menusReady(std::shared_ptr<const SharedState> state);
+  // Once no new state came for a while, the memory kept for the next load
+  // goes back to the system.
+  void releaseWhenQuiet();
 
   bool loading_ = false;     // a load read in the background, or its badges going out
   bool preparing_ = false;   // the menus' data of the state being built

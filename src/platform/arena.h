@@ -21,6 +21,9 @@ class LargeBlocks {
   virtual void* take(std::size_t& size) = 0;
   /// Gives a block back; it may be handed out again without new faults.
   virtual void give(void* block, std::size_t size) = 0;
+  /// Lets go of what is kept for the next taker: for a process that expects
+  /// no new state soon, which then holds no second state's memory idle.
+  virtual void release() {}
 };
 
 /// A monotonic arena: allocations are carved from large blocks and freed

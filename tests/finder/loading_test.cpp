@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "finder/finder_fixture.h"
+#include "platform/arena.h"
 #include "platform/fake/manual_background.h"
 
 namespace ov {
@@ -342,6 +343,43 @@ TEST_F(Loading, ManyBadgesGoOutInPiecesAndCallsStillWaitForAll) {
   EXPECT_EQ(callsBeforeBegin, 5000u);
   EXPECT_FALSE(finder->loading());
   EXPECT_EQ(finder->badged().size(), 5000u);
+}
+
+// Counts what is let go of the memory kept for the next load; the blocks
+// themselves are the platform's, so states may outlive it.
+class CountingBlocks final : public platform::LargeBlocks {
+ public:
+  void* take(std::size_t& size) override { return platform::platformDefault<LargeBlocks>().take(size); }
+  void give(void* block, std::size_t size) override {
+    platform::platformDefault<LargeBlocks>().give(block, size);
+  }
+  void release() override {
+    ++releases;
+    platform::platformDefault<LargeBlocks>().release();
+  }
+  int releases = 0;
+};
+
+// The memory of the state before is kept while states come, and goes back
+// once none came for a while: not while a load is in flight, and once for
+// the last state however many came before it.
+TEST_F(Loading, TheMemoryKeptForTheNextLoadGoesBackOnceStatesStopComing) {
+  CountingBlocks blocks;
+  platform::Installed<platform::LargeBlocks> installed(blocks);
+  writeState(stateWithUploads({}), 1'700'000'000);
+  auto finder = start();
+  background.finish();
+  change({"/M/a.wav"}, 1'700'000'001);
+  background.finish();
+  change({"/M/b.wav"}, 1'700'000'002);
+  background.finish();
+  change({"/M/c.wav"}, 1'700'000'003);  // in flight when the time comes
+  EXPECT_TRUE(background.runDelayed());
+  background.finish();
+  EXPECT_EQ(blocks.releases, 0);
+  EXPECT_TRUE(background.runDelayed());  // the last state's wait
+  background.finish();
+  EXPECT_EQ(blocks.releases, 1);
 }
 
 }  // namespace

@@ -70,6 +70,17 @@ class MappedBlocks final : public LargeBlocks {
     spareSize_ = size;
   }
 
+  void release() override {
+    void* block = nullptr;
+    std::size_t size = 0;
+    {
+      std::lock_guard lock(mutex_);
+      block = std::exchange(spare_, nullptr);
+      size = std::exchange(spareSize_, 0);
+    }
+    if (block) ::munmap(block, size);
+  }
+
  private:
   static void* map(std::size_t size) {
     // Small pages: a state is laid out in parts with room after each, and
