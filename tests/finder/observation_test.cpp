@@ -138,6 +138,8 @@ TEST_F(Observation, AWriteThatFindsAnotherProcessInItsTurnIsTriedAgainUntilItLan
   std::filesystem::create_directories(home.container());
   const auto looking = home.container() / "looking.json";
   auto finder = start();
+  // The first state's later step: the memory kept for the next load goes.
+  background().runDelayed();
   lists.busyTurns = 7;
   finder->beginObservingDirectory(url("file:///A/"));
   finder->beginObservingDirectory(url("file:///B/"));
