@@ -79,6 +79,11 @@ bool read(const json& v, std::vector<T, Allocator>& out) {
 }
 
 template <class T>
+bool read(const json& v, RecordList<T>& out) {
+  return read(v, out.own());
+}
+
+template <class T>
 bool required(const json& object, const char* key, T& out) {
   auto it = object.find(key);
   return it != object.end() && !it->is_null() && read(*it, out);

@@ -2,12 +2,14 @@
 
 #include <new>
 
+#include "platform/block_sharing.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/notifications.h"
 #include "platform/service.h"
 #include "state/account_path.h"
 #include "state/ov.h"
+#include "state/snapshot.h"
 #include "state/state_json.h"
 
 namespace ov {
@@ -85,12 +87,12 @@ SharedState::~SharedState() {
   if (borrowing_) {
     // The records own nothing (see `hold`): the lists are given up without
     // a visit to each record, their memory going with the arena.
-    new (&songs) std::pmr::vector<Song>(songs.get_allocator());
-    new (&uploads) std::pmr::vector<Upload>(uploads.get_allocator());
+    songs.abandon();
+    uploads.abandon();
     return;
   }
-  std::pmr::vector<Song>(songs.get_allocator()).swap(songs);
-  std::pmr::vector<Upload>(uploads.get_allocator()).swap(uploads);
+  std::pmr::vector<Song>(songs.get_allocator()).swap(songs.own());
+  std::pmr::vector<Upload>(uploads.get_allocator()).swap(uploads.own());
 }
 
 std::string SharedState::url() { return appendingComponent(OV::home(), "state.json"); }
@@ -132,13 +134,64 @@ std::shared_ptr<platform::json::Bytes> SharedState::readFile(
   return document;
 }
 
+namespace {
+
+// How long a load waits for another process's load of the same file before
+// it reads the file itself.
+constexpr std::chrono::milliseconds kOthersLoad{2000};
+
+std::shared_ptr<const SharedState> viewing(std::shared_ptr<const platform::SharedBlock> block,
+                                           const snapshot::Key& key) {
+  if (!block) return nullptr;
+  const auto bytes = block->bytes();
+  return snapshot::read(bytes, key, std::move(block));
+}
+
+}  // namespace
+
 std::shared_ptr<const SharedState> SharedState::load(std::optional<platform::FileIdentity>* read) {
-  if (auto document = readFile(read)) {
-    if (auto state = decodeState(std::move(document))) {
-      return std::make_shared<const SharedState>(std::move(*state));
+  auto& sharing = platform::shared<platform::BlockSharing>();
+  const std::string file = url();
+  std::optional<platform::FileIdentity> readHere;
+  if (!read) read = &readHere;
+  // The file's identity vouches for what it holds once it has settled: a
+  // snapshot of the same identity that another process loaded serves as
+  // well as reading the file, and is what this process then uses.
+  sharing.want(file);
+  const auto now = platform::shared<platform::Clock>().now();
+  const auto key = platform::shared<platform::FileSystem>().identity(file);
+  std::unique_ptr<platform::BlockSharing::Turn> turn;
+  if (key && key->settledBefore(now)) {
+    if (auto state = viewing(sharing.newest(file), *key)) {
+      *read = key;
+      return state;
+    }
+    turn = sharing.takeTurn(file);
+    if (!turn && sharing.awaitTurn(file, kOthersLoad)) {
+      if (auto state = viewing(sharing.newest(file), *key)) {
+        *read = key;
+        return state;
+      }
     }
   }
-  return std::make_shared<const SharedState>();
+  std::shared_ptr<const SharedState> state;
+  if (auto document = readFile(read)) {
+    if (auto decoded = decodeState(std::move(document))) {
+      state = std::make_shared<const SharedState>(std::move(*decoded));
+    }
+  }
+  if (!state) return std::make_shared<const SharedState>();
+  // The process whose turn it is lays the state out for the others, and
+  // uses that itself, so that the one copy in memory is shared.
+  if (turn && *read && sharing.othersWant(file)) {
+    const SharedState& loaded = *state;
+    const snapshot::Key vouched = **read;
+    auto block = sharing.publish(file, snapshot::size(loaded), [&](std::span<char> bytes) {
+      snapshot::write(loaded, vouched, bytes);
+    });
+    if (auto shared = viewing(std::move(block), vouched)) return shared;
+  }
+  return state;
 }
 
 bool SharedState::write(std::string* why) const {

@@ -16,6 +16,7 @@
 #include "platform/bundle.h"
 #include "platform/file_url.h"
 #include "platform/files.h"
+#include "state/record_list.h"
 #include "state/records.h"
 
 namespace ov::platform::json {
@@ -34,8 +35,8 @@ struct SharedState {
   std::vector<Text> folders;
   std::optional<std::vector<Text>> finals;
   // The large lists live in the state's arena when it was read from a file.
-  std::pmr::vector<Song> songs;
-  std::pmr::vector<Upload> uploads;
+  RecordList<Song> songs;
+  RecordList<Upload> uploads;
   std::vector<Text> busy;
   std::optional<Text> lang;
 

@@ -125,7 +125,7 @@ class StateReader {
   }
 
   bool songs(char c) {
-    auto& songs = state_.songs;
+    auto& songs = state_.songs.own();
     songs.reserve(expectedCount(s_.left(), 100, 30));
     const bool ok = array(songs, c, [&](Song& song, char c) INLINE {
       if (c != '{') return broke("not an object");
@@ -153,7 +153,7 @@ class StateReader {
   }
 
   bool uploads(char c) {
-    auto& uploads = state_.uploads;
+    auto& uploads = state_.uploads.own();
     const std::size_t expected = expectedCount(s_.left(), 100, 52);
     uploads.reserve(expected);
     UploadIndex::Builder builder(state_.memory(), expected);

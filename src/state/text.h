@@ -54,6 +54,15 @@ class Text {
   // nothing, cost no call to copy, move or drop.
   ~Text() { release(); }
 
+  /// Whether this text views bytes within `area` and owns nothing: the
+  /// check of a text that another process laid out.
+  bool borrowsWithin(std::string_view area) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(data_);
+    const auto begin = reinterpret_cast<std::uintptr_t>(area.data());
+    return owned_ == 0 && at >= begin && at - begin <= area.size() &&
+           size_ <= area.size() - (at - begin);
+  }
+
   std::string_view view() const noexcept { return {data_, size_}; }
   operator std::string_view() const noexcept { return view(); }  // NOLINT
   explicit operator std::string() const { return std::string(view()); }

@@ -85,6 +85,16 @@ UploadIndex::UploadIndex(std::pmr::memory_resource* memory)
       odd_(memory),
       owned_(memory) {}
 
+UploadIndex UploadIndex::viewing(const Parts& parts) {
+  UploadIndex index(std::pmr::get_default_resource());
+  index.slots_ = RecordList<Slot>::viewing(parts.slots);
+  index.mask_ = parts.slots.size() - 1;
+  index.entries_ = RecordList<Entry>::viewing(parts.entries);
+  index.folderTags_ = RecordList<std::uint32_t>::viewing(parts.folderTags);
+  index.odd_ = RecordList<Odd>::viewing(parts.odd);
+  return index;
+}
+
 std::string_view UploadIndex::own(std::string_view text) {
   if (owned_.empty() || owned_.back().capacity() - owned_.back().size() < text.size()) {
     owned_.emplace_back().reserve(std::max(std::size_t{64} << 10, text.size()));
@@ -196,7 +206,7 @@ UploadIndex UploadIndex::Builder::finish() {
   return std::move(x);
 }
 
-void UploadIndex::confirmedIn(const std::pmr::vector<Upload>& uploads,
+void UploadIndex::confirmedIn(const RecordList<Upload>& uploads,
                               const std::vector<FileUrl>& folders,
                               std::vector<std::string_view>& out) const {
   if (folders.empty() || entries_.empty()) return;

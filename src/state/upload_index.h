@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_url.h"
+#include "state/record_list.h"
 #include "state/records.h"
 
 namespace ov {
@@ -92,13 +94,11 @@ class UploadIndex {
   /// Adds to `out` each file in the folders at `folders` (folder URLs) that
   /// `onOrvalune` confirms, as the decoded path of its standardised URL.
   /// `uploads` are the state's.  A file may come more than once.
-  void confirmedIn(const std::pmr::vector<Upload>& uploads,
+  void confirmedIn(const RecordList<Upload>& uploads,
                    const std::vector<platform::FileUrl>& folders,
                    std::vector<std::string_view>& out) const;
 
- private:
-  explicit UploadIndex(std::pmr::memory_resource* memory);
-
+  // What the index is made of, as a snapshot lays it out again elsewhere.
   // An upload whose stored path is not in standard form ("." or ".."
   // segments, "//", a trailing "/"): worked out once all are in.
   struct Odd {
@@ -112,13 +112,6 @@ class UploadIndex {
   static constexpr std::uint8_t kOdd = 2;        // its stored path is not in standard form
   static constexpr std::uint8_t kComposed = 4;   // its key is not its stored path
 
-  std::size_t home(std::uint32_t tag) const { return tag & mask_; }
-  // A copy of a text that is not the state's own (a composed path, one
-  // standardised), in the state's memory, where it needs no freeing.
-  std::string_view own(std::string_view text);
-  // Puts an entry in the table of paths, after the entries before it.
-  void place(std::size_t entry);
-
   // What the index keeps of each upload, in one array: what a lookup, the
   // building of the table and the badges of a folder each read of it lies
   // together.
@@ -130,14 +123,38 @@ class UploadIndex {
     std::uint8_t flags;    // kStale, kOdd
   };
 
+  /// The arrays of an index laid out elsewhere, with the same meaning.
+  struct Parts {
+    std::span<const Slot> slots;  // a power of two of them, one at least free
+    std::span<const Entry> entries;
+    std::span<const std::uint32_t> folderTags;  // one per entry
+    std::span<const Odd> odd;
+  };
+  Parts parts() const { return {slots_.span(), entries_.span(), folderTags_.span(), odd_.span()}; }
+  /// An index that views `parts`, which must outlive it, of a state whose
+  /// uploads are the entries.
+  static UploadIndex viewing(const Parts& parts);
+
+ private:
+  explicit UploadIndex(std::pmr::memory_resource* memory);
+
+
+  std::size_t home(std::uint32_t tag) const { return tag & mask_; }
+  // A copy of a text that is not the state's own (a composed path, one
+  // standardised), in the state's memory, where it needs no freeing.
+  std::string_view own(std::string_view text);
+  // Puts an entry in the table of paths, after the entries before it.
+  void place(std::size_t entry);
+
+
   std::pmr::memory_resource* memory_;
-  std::pmr::vector<Slot> slots_;  // by hash; `last` is none when free
+  RecordList<Slot> slots_;  // by hash; `last` is none when free
   std::size_t mask_ = 0;
-  std::pmr::vector<Entry> entries_;
+  RecordList<Entry> entries_;
   // By entry: the low half of its folder's hash, apart, for one pass over
   // all of them to find the files of some folders.
-  std::pmr::vector<std::uint32_t> folderTags_;
-  std::pmr::vector<Odd> odd_;
+  RecordList<std::uint32_t> folderTags_;
+  RecordList<Odd> odd_;
   // Texts that are not the state's own, in chunks that are never grown
   // once made, so that a text stays where it was put.
   std::pmr::vector<std::pmr::vector<char>> owned_;
