@@ -1,9 +1,11 @@
 #include "state/shared_state.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/block_sharing.h"
 #include "platform/clock.h"
+#include "platform/content_hash.h"
 #include "platform/files.h"
 #include "platform/notifications.h"
 #include "platform/service.h"
@@ -106,12 +108,13 @@ constexpr std::size_t kStateFileLimit = std::size_t{512} << 20;
 }  // namespace
 
 std::shared_ptr<platform::json::Bytes> SharedState::readFile(
-    std::optional<platform::FileIdentity>* read) {
+    std::optional<platform::FileIdentity>* read, std::optional<platform::FileIdentity>* seen) {
   if (read) read->reset();
+  if (seen) seen->reset();
   // A write after this instant stamps the file with a later time; one
   // stamped no later may have been a write in place of the same tick, after
   // the read, which the identity cannot tell apart.
-  const auto start = read ? platform::shared<platform::Clock>().now() : platform::Date{};
+  const auto start = read || seen ? platform::shared<platform::Clock>().now() : platform::Date{};
   std::optional<platform::FileIdentity> identity;
   // The file goes straight into the arena the state will live in, where it
   // is read in place.  A FIFO, a device or a file past the limit reads as an
@@ -127,10 +130,11 @@ std::shared_ptr<platform::json::Bytes> SharedState::readFile(
           return nullptr;
         }
       },
-      read ? &identity : nullptr);
+      read || seen ? &identity : nullptr);
   if (!size) return nullptr;
   document->resize(*size);
   if (read && identity && identity->settledBefore(start)) *read = identity;
+  if (seen) *seen = identity;
   return document;
 }
 
@@ -140,56 +144,83 @@ namespace {
 // it reads the file itself.
 constexpr std::chrono::milliseconds kOthersLoad{2000};
 
+// Whether the state file holds the bytes a snapshot was read from: its key
+// vouches for them, or the file read now hashes the same.
+bool sameBytes(const snapshot::Source& source) {
+  if (source.vouched) return true;
+  auto& files = platform::shared<platform::FileSystem>();
+  std::unique_ptr<char[]> buffer;
+  std::optional<platform::FileIdentity> identity;
+  const auto size = files.readRegularInto(
+      SharedState::url(), static_cast<std::size_t>(std::max<std::int64_t>(source.key.size, 0)),
+      platform::Links::follow,
+      [&](std::size_t size) -> char* {
+        buffer.reset(new (std::nothrow) char[size ? size : 1]);
+        return buffer.get();
+      },
+      &identity);
+  return size && identity == source.key &&
+         platform::contentHash({buffer.get(), *size}) == source.content;
+}
+
+// The state that `block` holds of the file whose identity is `key`.
 std::shared_ptr<const SharedState> viewing(std::shared_ptr<const platform::SharedBlock> block,
-                                           const snapshot::Key& key) {
+                                           const platform::FileIdentity& key, bool& vouched) {
   if (!block) return nullptr;
   const auto bytes = block->bytes();
+  const auto source = snapshot::sourceOf(bytes);
+  if (!source || !(source->key == key) || !sameBytes(*source)) return nullptr;
+  vouched = source->vouched;
   return snapshot::read(bytes, key, std::move(block));
 }
 
 }  // namespace
 
 std::shared_ptr<const SharedState> SharedState::load(std::optional<platform::FileIdentity>* read) {
+  if (read) read->reset();
   auto& sharing = platform::shared<platform::BlockSharing>();
   const std::string file = url();
-  std::optional<platform::FileIdentity> readHere;
-  if (!read) read = &readHere;
-  // The file's identity vouches for what it holds once it has settled: a
-  // snapshot of the same identity that another process loaded serves as
-  // well as reading the file, and is what this process then uses.
+  // Another process's load of the file as it is now serves as well as
+  // reading it, and is what this process then uses.
   sharing.want(file);
-  const auto now = platform::shared<platform::Clock>().now();
   const auto key = platform::shared<platform::FileSystem>().identity(file);
   std::unique_ptr<platform::BlockSharing::Turn> turn;
-  if (key && key->settledBefore(now)) {
-    if (auto state = viewing(sharing.newest(file), *key)) {
-      *read = key;
+  if (key) {
+    const auto fromOther = [&]() -> std::shared_ptr<const SharedState> {
+      bool vouched = false;
+      auto state = viewing(sharing.newest(file), *key, vouched);
+      if (state && vouched && read) *read = key;
       return state;
-    }
+    };
+    if (auto state = fromOther()) return state;
     turn = sharing.takeTurn(file);
     if (!turn && sharing.awaitTurn(file, kOthersLoad)) {
-      if (auto state = viewing(sharing.newest(file), *key)) {
-        *read = key;
-        return state;
-      }
+      if (auto state = fromOther()) return state;
     }
   }
+  // The process whose turn it is lays the state out for the others, and
+  // uses that itself, so that the one copy in memory is shared.
+  const bool publishing = turn && sharing.othersWant(file);
+  std::optional<platform::FileIdentity> vouched, seen;
   std::shared_ptr<const SharedState> state;
-  if (auto document = readFile(read)) {
+  std::uint64_t content = 0;
+  if (auto document = readFile(&vouched, &seen)) {
+    if (publishing) content = platform::contentHash(document->text());
     if (auto decoded = decodeState(std::move(document))) {
       state = std::make_shared<const SharedState>(std::move(*decoded));
     }
   }
+  if (read) *read = vouched;
   if (!state) return std::make_shared<const SharedState>();
-  // The process whose turn it is lays the state out for the others, and
-  // uses that itself, so that the one copy in memory is shared.
-  if (turn && *read && sharing.othersWant(file)) {
-    const SharedState& loaded = *state;
-    const snapshot::Key vouched = **read;
-    auto block = sharing.publish(file, snapshot::size(loaded), [&](std::span<char> bytes) {
-      snapshot::write(loaded, vouched, bytes);
+  if (publishing && seen) {
+    const snapshot::Source source{*seen, vouched.has_value(), content};
+    auto block = sharing.publish(file, snapshot::size(*state), [&](std::span<char> bytes) {
+      snapshot::write(*state, source, bytes);
     });
-    if (auto shared = viewing(std::move(block), vouched)) return shared;
+    if (block) {
+      const auto bytes = block->bytes();
+      if (auto shared = snapshot::read(bytes, source.key, std::move(block))) return shared;
+    }
   }
   return state;
 }

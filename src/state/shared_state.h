@@ -69,8 +69,11 @@ struct SharedState {
   /// later change of the file must change that identity; otherwise (a file
   /// changed within a tick of the read, a write during it, a platform that
   /// cannot tell) to nothing, and the file must be read again to know.
+  /// `seen`, when given, is set to the identity of the file read whether
+  /// or not it vouches for the bytes.
   static std::shared_ptr<platform::json::Bytes> readFile(
-      std::optional<platform::FileIdentity>* read = nullptr);
+      std::optional<platform::FileIdentity>* read = nullptr,
+      std::optional<platform::FileIdentity>* seen = nullptr);
 
   /// Writes this state to the state file (atomically) and posts the change
   /// notification, which goes out even when the write failed.

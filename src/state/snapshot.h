@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <memory>
 #include <span>
 
@@ -26,13 +28,23 @@ using Key = platform::FileIdentity;
 /// The bytes a snapshot of `state` takes.
 std::size_t size(const SharedState& state);
 
+/// What a snapshot says of the file it was read from.
+struct Source {
+  Key key;
+  /// Whether the key vouches for the bytes read: the file had settled
+  /// before the read (see FileIdentity::settledBefore).  Otherwise only
+  /// `content` does.
+  bool vouched = false;
+  std::uint64_t content = 0;  // platform::contentHash of the bytes read
+};
+
 /// Lays out `state` with its upload index in `block`, which holds
 /// `size(state)` bytes at the address where it will be read.
-void write(const SharedState& state, const Key& key, std::span<char> block);
+void write(const SharedState& state, const Source& source, std::span<char> block);
 
-/// The key a block says it has, or nothing when it is no snapshot of this
-/// build at its address.  Cheap: the header alone.
-std::optional<Key> keyOf(std::span<const char> block);
+/// The source a block says it has, or nothing when it is no snapshot of
+/// this build at its address.  Cheap: the header alone.
+std::optional<Source> sourceOf(std::span<const char> block);
 
 /// A state that views the snapshot in `block`, or nothing when the block is
 /// not one of this build, at this address, of `key`, or anything in it lies

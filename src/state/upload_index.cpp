@@ -24,15 +24,15 @@ std::size_t folderLength(std::string_view path) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
-std::uint64_t folderHash(std::string_view folder) {
-  Hasher hasher;
+std::uint64_t folderHash(std::string_view folder, std::uint64_t seed) {
+  Hasher hasher(seed);
   hasher.absorb(folder);
   return hasher.value();
 }
 
-std::uint64_t pathHash(std::string_view path) {
+std::uint64_t pathHash(std::string_view path, std::uint64_t seed) {
   const std::size_t split = folderLength(path);
-  Hasher hasher;
+  Hasher hasher(seed);
   hasher.absorb(path.substr(0, split));
   hasher.absorb(path.substr(split));
   return hasher.value();
@@ -92,6 +92,7 @@ UploadIndex UploadIndex::viewing(const Parts& parts) {
   index.entries_ = RecordList<Entry>::viewing(parts.entries);
   index.folderTags_ = RecordList<std::uint32_t>::viewing(parts.folderTags);
   index.odd_ = RecordList<Odd>::viewing(parts.odd);
+  index.seed_ = parts.seed;
   return index;
 }
 
@@ -107,6 +108,7 @@ std::string_view UploadIndex::own(std::string_view text) {
 
 UploadIndex::Builder::Builder(std::pmr::memory_resource* memory, std::size_t expected)
     : index_(new UploadIndex(memory)), seed_(textHashSeed()) {
+  index_->seed_ = seed_;
   index_->entries_.reserve(expected);
   index_->folderTags_.reserve(expected);
 }
@@ -151,7 +153,7 @@ void UploadIndex::Builder::add(const Text& file, bool stale, const Seen& seen) {
   const std::size_t split = !composed && folder ? folder : folderLength(key);
   hasher.absorb(key.substr(0, split));
   std::uint64_t ofFolder = 0;
-  if (folder) ofFolder = composed ? folderHash(path.substr(0, folder)) : hasher.value();
+  if (folder) ofFolder = composed ? folderHash(path.substr(0, folder), seed_) : hasher.value();
   hasher.absorb(key.substr(split));
   x.entries_.push_back({key, static_cast<std::uint32_t>(hasher.value()), none, 0,
                         static_cast<std::uint8_t>((stale ? kStale : 0) | (folder ? 0 : kOdd) |
@@ -201,7 +203,7 @@ UploadIndex UploadIndex::Builder::finish() {
     const FileUrl url = FileUrl::fromPath(file).standardized();
     const bool confirmed = x.find(platform::text::nfc(url.pathView(), scratch_)).lastFresh != none;
     const std::string_view folder = x.own(folderKey(url.deletingLastPathComponent()));
-    x.odd_.push_back({folderHash(folder), folder, x.own(url.decodedPath()), confirmed});
+    x.odd_.push_back({folderHash(folder, x.seed_), folder, x.own(url.decodedPath()), confirmed});
   }
   return std::move(x);
 }
@@ -221,7 +223,7 @@ void UploadIndex::confirmedIn(const RecordList<Upload>& uploads,
   std::vector<std::uint64_t> bits(std::size_t{1} << 10, 0);
   for (const FileUrl& folder : folders) {
     std::string key = folderKey(folder);
-    const auto tag = static_cast<std::uint32_t>(folderHash(key));
+    const auto tag = static_cast<std::uint32_t>(folderHash(key, seed_));
     bits[(tag & 0xFFFF) >> 6] |= std::uint64_t{1} << (tag & 63);
     wanted.push_back({tag, std::move(key)});
   }
@@ -283,7 +285,7 @@ UploadIndex build(const SharedState& state) {
 UploadIndex::UploadIndex(const SharedState& state) : UploadIndex(build(state)) {}
 
 UploadIndex::Slot UploadIndex::find(std::string_view key) const {
-  const auto tag = static_cast<std::uint32_t>(pathHash(key));
+  const auto tag = static_cast<std::uint32_t>(pathHash(key, seed_));
   for (std::size_t at = home(tag);; at = (at + 1) & mask_) {
     const Slot& slot = slots_[at];
     if (slot.last == none) return slot;

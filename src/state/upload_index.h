@@ -129,8 +129,11 @@ class UploadIndex {
     std::span<const Entry> entries;
     std::span<const std::uint32_t> folderTags;  // one per entry
     std::span<const Odd> odd;
+    std::uint64_t seed = 0;  // of the text hash that placed them
   };
-  Parts parts() const { return {slots_.span(), entries_.span(), folderTags_.span(), odd_.span()}; }
+  Parts parts() const {
+    return {slots_.span(), entries_.span(), folderTags_.span(), odd_.span(), seed_};
+  }
   /// An index that views `parts`, which must outlive it, of a state whose
   /// uploads are the entries.
   static UploadIndex viewing(const Parts& parts);
@@ -148,6 +151,9 @@ class UploadIndex {
 
 
   std::pmr::memory_resource* memory_;
+  // The hash's seed: this process's for an index it built, the builder's
+  // for one that another process laid out.
+  std::uint64_t seed_ = 0;
   RecordList<Slot> slots_;  // by hash; `last` is none when free
   std::size_t mask_ = 0;
   RecordList<Entry> entries_;

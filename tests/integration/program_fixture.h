@@ -29,8 +29,13 @@ class ProgramFixture : public ::testing::Test {
            {"LANGUAGE", ""},
            {"LC_ALL", ""},
            {"LC_MESSAGES", ""},
-           {"LANG", "C.UTF-8"}};
+           {"LANG", "C.UTF-8"},
+           // The user's runtime folder of a desktop session, where the
+           // processes of one home share what they loaded.
+           {"XDG_RUNTIME_DIR", (home.path() / "run").string()}};
     std::filesystem::create_directories(home.path() / "Music/sub");
+    std::filesystem::create_directories(home.path() / "run");
+    std::filesystem::permissions(home.path() / "run", std::filesystem::perms::owner_all);
   }
 
   Finished companion(const std::vector<std::string>& args, const std::string& input = "") {

@@ -1,9 +1,15 @@
 // Two hosts on one state, as two windows of a file manager that runs a
 // process per window: each answers exactly as a host alone does, and both
 // follow every save, one that comes between their loads included.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "integration/program_fixture.h"
@@ -45,6 +51,23 @@ class TwoProcesses : public testing::ProgramFixture {
     }
     ADD_FAILURE() << "the host did not follow the state that uploads " << uploaded;
     return badges;
+  }
+
+  // Whether the process maps a state that one of the hosts laid out for
+  // the others.
+  static bool mapsShared(int pid, const std::string& name = "memfd:orvalune-state") {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+      if (line.find(name) != std::string::npos) return true;
+    return false;
+  }
+
+  // Where the hosts of the home offer what they loaded.
+  std::filesystem::path offers() const {
+    for (const auto& entry : std::filesystem::directory_iterator(home.path() / "run"))
+      if (entry.path().filename().string().starts_with("orvalune-")) return entry.path();
+    ADD_FAILURE() << "no folder of offers";
+    return home.path() / "run";
   }
 
   std::string menu(ChildProcess& child, const std::string& file) const {
@@ -101,6 +124,9 @@ TEST_F(TwoProcesses, EachAnswersAsOneAloneAndBothFollowEverySave) {
   const auto secondBadges = follow(*second, "c.wav");
   ASSERT_FALSE(firstBadges.empty());
   ASSERT_FALSE(secondBadges.empty());
+  // One of them loaded the file and laid it out; the other uses that.
+  EXPECT_TRUE(mapsShared(first->pid()));
+  EXPECT_TRUE(mapsShared(second->pid()));
   EXPECT_EQ(firstBadges.back(), secondBadges.back());
   EXPECT_EQ(menu(*first, "new.wav"), menu(*second, "new.wav"));
   EXPECT_NE(menu(*second, "new.wav").find("\"Gamma\""), std::string::npos);
@@ -117,6 +143,70 @@ TEST_F(TwoProcesses, EachAnswersAsOneAloneAndBothFollowEverySave) {
     EXPECT_EQ(menu(*second, file), menu(*third, file)) << file;
   }
   for (auto* child : {first.get(), second.get(), third.get()}) {
+    child->closeInput();
+    EXPECT_EQ(child->wait(), 0) << child->errors();
+  }
+}
+
+// What another process of the user may have left where the hosts offer
+// what they loaded: no offer, garbage, or a sealed block that is no state
+// of this build at the address offered.  A host that meets any of them reads
+// the file itself and answers as the others do.
+TEST_F(TwoProcesses, AHostThatFindsABadOfferReadsTheFileItself) {
+  ASSERT_EQ(companion({"save"}, account("a.wav", "/Alpha")).status, 0);
+  auto first = shown();
+  auto second = shown();  // lays out its load for the first
+  follow(*first, "a.wav");
+  follow(*second, "a.wav");
+  ASSERT_TRUE(mapsShared(second->pid()));
+  const auto newest = offers() / "newest";
+  const std::string offer = testing::TempHome::read(newest);
+  const std::string expected = menu(*first, "new.wav");
+  ASSERT_NE(expected.find("\"Alpha\""), std::string::npos);
+
+  // The block offered, with one byte of its header changed, in a sealed
+  // memory file of this process, offered at the same address.
+  long pid = 0;
+  int fd = -1;
+  unsigned long long device = 0, inode = 0, size = 0, address = 0;
+  ASSERT_EQ(std::sscanf(offer.c_str(), "%ld %d %llu %llu %llu %llx", &pid, &fd, &device, &inode,
+                        &size, &address),
+            6);
+  std::string bytes = testing::TempHome::read("/proc/" + std::to_string(pid) + "/fd/" +
+                                              std::to_string(fd));
+  ASSERT_EQ(bytes.size(), size);
+  // Were it read, its folder would show as another.
+  const auto folder = bytes.find("Alpha");
+  ASSERT_NE(folder, std::string::npos);
+  bytes.replace(folder, 5, "Omega");
+  bytes[8] ^= 1;
+  const int spoiled = ::memfd_create("spoiled", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  ASSERT_GE(spoiled, 0);
+  ASSERT_EQ(::write(spoiled, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(::fcntl(spoiled, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE), 0);
+  struct stat st;
+  ASSERT_EQ(::fstat(spoiled, &st), 0);
+  char spoiledOffer[160];
+  std::snprintf(spoiledOffer, sizeof spoiledOffer, "%ld %d %llu %llu %llu %llx\n",
+                static_cast<long>(::getpid()), spoiled,
+                static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino), size, address);
+
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"no offer", ""}, {"garbage", "garbage\n"}, {"a block of another build", spoiledOffer}};
+  for (const auto& [what, text] : cases) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove(newest);
+    if (!text.empty()) testing::TempHome::write(newest, text);
+    auto host = shown();
+    follow(*host, "a.wav");
+    EXPECT_EQ(menu(*host, "new.wav"), expected);
+    EXPECT_FALSE(mapsShared(host->pid(), "memfd:spoiled"));
+    host->closeInput();
+    EXPECT_EQ(host->wait(), 0) << host->errors();
+  }
+  ::close(spoiled);
+  for (auto* child : {first.get(), second.get()}) {
     child->closeInput();
     EXPECT_EQ(child->wait(), 0) << child->errors();
   }

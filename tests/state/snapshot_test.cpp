@@ -39,7 +39,7 @@ class Snapshot : public ::testing::Test {
     size = snapshot::size(*original);
     memory.resize(size / sizeof(std::max_align_t) + 1);
     block = {reinterpret_cast<char*>(memory.data()), size};
-    snapshot::write(*original, kKey, block);
+    snapshot::write(*original, {kKey, true, 42}, block);
   }
 
   std::shared_ptr<const SharedState> read(const snapshot::Key& key = kKey) const {
@@ -105,6 +105,7 @@ TEST_F(Snapshot, ABlockWithAnythingOutOfPlaceIsNoSnapshot) {
   const Song* songs = view->songs.data();
   const std::uint64_t wrong = 0x5A5A5A5A5A5A5A5Aull;
   const char* outside = "outside";
+  const auto pointer = [](const char* at) { return reinterpret_cast<std::uintptr_t>(at); };
   struct Case {
     const char* what;
     std::function<void(const std::function<void()>&)> spoil;
@@ -115,9 +116,9 @@ TEST_F(Snapshot, ABlockWithAnythingOutOfPlaceIsNoSnapshot) {
       {"address", [&](auto check) { overwrite(block.data() + 16, wrong, block, check); }},
       {"size", [&](auto check) { overwrite(block.data() + 24, std::uint64_t{size + 8}, block, check); }},
       {"a text outside the block",
-       [&](auto check) { overwrite(&uploads[0].file, outside, block, check); }},
+       [&](auto check) { overwrite(&uploads[0].file, pointer(outside), block, check); }},
       {"a text in the header",
-       [&](auto check) { overwrite(&uploads[1].path, block.data() + 1, block, check); }},
+       [&](auto check) { overwrite(&uploads[1].path, pointer(block.data() + 1), block, check); }},
       {"a text running past the end",
        [&](auto check) {
          overwrite(reinterpret_cast<const char*>(&songs[0].name) + 8, std::uint32_t{1u << 30},
