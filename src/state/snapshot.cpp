@@ -49,7 +49,9 @@ struct Header {
   std::uint64_t address;  // the pointers in the block are valid there only
   std::uint64_t size;
   Key key;
-  std::uint8_t signedIn, pro, hasFinals, hasLang;
+  std::uint64_t content;
+  std::uint64_t seed;  // of the upload index's hash
+  std::uint8_t vouched, signedIn, pro, hasFinals, hasLang;
   Section folders, finals, busy, lang, songs, uploads, slots, entries, folderTags, odd, strings;
 };
 static_assert(std::is_trivially_copyable_v<Header>);
@@ -272,10 +274,13 @@ bool indexHolds(const UploadIndex::Parts& index, std::size_t uploads, std::strin
 
 std::size_t size(const SharedState& state) { return plan(state).end; }
 
-void write(const SharedState& state, const Key& key, std::span<char> block) {
+void write(const SharedState& state, const Source& source, std::span<char> block) {
   Plan p = plan(state);
   Header& h = p.header;
-  h.key = key;
+  h.key = source.key;
+  h.vouched = source.vouched;
+  h.content = source.content;
+  h.seed = state.derived<UploadIndex>().parts().seed;
   h.address = reinterpret_cast<std::uintptr_t>(block.data());
   char* base = block.data();
   TextArea texts(base + h.strings.at);
@@ -326,7 +331,7 @@ void write(const SharedState& state, const Key& key, std::span<char> block) {
   std::memcpy(base, &h, sizeof h);
 }
 
-std::optional<Key> keyOf(std::span<const char> block) {
+std::optional<Source> sourceOf(std::span<const char> block) {
   if (block.size() < sizeof(Header)) return std::nullopt;
   Header h;
   std::memcpy(&h, block.data(), sizeof h);
@@ -334,14 +339,14 @@ std::optional<Key> keyOf(std::span<const char> block) {
       h.address != reinterpret_cast<std::uintptr_t>(block.data()) || h.size != block.size()) {
     return std::nullopt;
   }
-  return h.key;
+  return Source{h.key, h.vouched == 1, h.content};
 }
 
 std::shared_ptr<const SharedState> read(std::span<const char> block, const Key& key,
                                         std::shared_ptr<const void> hold) {
   if (!layoutReadable()) return nullptr;
-  const auto claimed = keyOf(block);
-  if (!claimed || !(*claimed == key)) return nullptr;
+  const auto claimed = sourceOf(block);
+  if (!claimed || !(claimed->key == key)) return nullptr;
   Header h;
   std::memcpy(&h, block.data(), sizeof h);
   const std::size_t size = block.size();
@@ -351,7 +356,7 @@ std::shared_ptr<const SharedState> read(std::span<const char> block, const Key& 
       !sectionFits<Slot>(h.slots, size) || !sectionFits<Entry>(h.entries, size) ||
       !sectionFits<std::uint32_t>(h.folderTags, size) || !sectionFits<Odd>(h.odd, size) ||
       !sectionFits<char>(h.strings, size) || h.lang.count > 1 || h.hasLang != h.lang.count ||
-      h.signedIn > 1 || h.pro > 1 || h.hasFinals > 1 || (!h.hasFinals && h.finals.count)) {
+      h.vouched > 1 || h.signedIn > 1 || h.pro > 1 || h.hasFinals > 1 || (!h.hasFinals && h.finals.count)) {
     return nullptr;
   }
   const char* base = block.data();
@@ -366,7 +371,8 @@ std::shared_ptr<const SharedState> read(std::span<const char> block, const Key& 
       {at<Slot>(base, h.slots), h.slots.count},
       {at<Entry>(base, h.entries), h.entries.count},
       {at<std::uint32_t>(base, h.folderTags), h.folderTags.count},
-      {at<Odd>(base, h.odd), h.odd.count}};
+      {at<Odd>(base, h.odd), h.odd.count},
+      h.seed};
   if (!textsWithin(folders, h.folders.count, area) || !textsWithin(finals, h.finals.count, area) ||
       !textsWithin(busy, h.busy.count, area) || !textsWithin(lang, h.lang.count, area) ||
       !songsWithin(songs, h.songs.count, area) || !uploadsWithin(uploads, h.uploads.count, area) ||
