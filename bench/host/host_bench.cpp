@@ -406,7 +406,11 @@ int run(const Options& options) {
   const auto fileBytes = std::filesystem::file_size(home.stateFile());
 
   const std::map<std::string, std::string> env{
-      {"HOME", home.path().string()}, {"LANG", "C.UTF-8"}, {"LANGUAGE", ""}, {"LC_ALL", ""}};
+      {"HOME", home.path().string()}, {"LANG", "C.UTF-8"}, {"LANGUAGE", ""}, {"LC_ALL", ""},
+      // A desktop session's runtime folder, where processes share their loads.
+      {"XDG_RUNTIME_DIR", (home.path() / "run").string()}};
+  std::filesystem::create_directories(home.path() / "run");
+  std::filesystem::permissions(home.path() / "run", std::filesystem::perms::owner_all);
   const auto started = Clock::now();
   HostSession host(options.bin + "/orvalune-finder", env);
   for (;;) {

@@ -43,6 +43,8 @@ struct FinderSync::Loaded {
   // For a change: the files to carry the badge, and how that differs from
   // the badged set.
   BadgeChange badges;
+  // What this load owes the other processes, laid out once the badges are out.
+  SharedState::Offering offering;
 };
 
 FinderSync::FinderSync()
@@ -240,7 +242,8 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
           loaded->stamp = stamp ? *stamp : stateDate(file);
         }
         try {
-          take(reread ? SharedState::load(&loaded->read) : std::move(old), std::move(*spare));
+          take(reread ? SharedState::load(&loaded->read, &loaded->offering) : std::move(old),
+               std::move(*spare));
         } catch (...) {
           // A state whose indexes the memory cannot hold counts as one that
           // cannot be read: the empty state, which no file's identity stands for.
@@ -254,6 +257,7 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
 }
 
 void FinderSync::apply(Loaded& loaded) {
+  if (loaded.reread) offering_ = std::move(loaded.offering);
   stamp_ = loaded.stamp;
   read_ = loaded.read;
   state_ = std::move(loaded.state);
@@ -279,14 +283,29 @@ void FinderSync::prepareMenus() {
   // What menus ask of the state is built next on the worker, while the
   // badges go out here; a menu waits for it rather than build it twice.
   preparing_ = true;
+  // The other processes that wait for this load get it first: the state
+  // laid out for them, which this process then uses too, so that one copy
+  // of it is in memory.
+  auto offering = std::make_shared<SharedState::Offering>(std::move(offering_));
+  auto made = std::make_shared<std::shared_ptr<const SharedState>>(state_);
   shared<platform::Background>().start(
-      [state = state_, target = static_cast<const void*>(this)] {
-        Menus::prepare(*state, target, std::string(kRunAction));
+      [offering, made, target = static_cast<const void*>(this)] {
+        if (*offering) {
+          if (auto offered = offering->offer(**made)) *made = std::move(offered);
+        }
+        Menus::prepare(**made, target, std::string(kRunAction));
       },
-      [self = std::weak_ptr<FinderSync*>(self_), state = state_] {
+      [self = std::weak_ptr<FinderSync*>(self_), state = state_, made] {
         if (auto alive = self.lock()) {
           (*alive)->preparing_ = false;
-          (*alive)->menusReady(state);
+          if (*made != state && (*alive)->state_ == state) {
+            // The same state, laid out elsewhere: the one read goes, on
+            // the worker.
+            auto read = std::exchange((*alive)->state_, *made);
+            shared<platform::Background>().start([read = std::move(read)]() mutable { read.reset(); },
+                                                 [] {});
+          }
+          (*alive)->menusReady(*made);
           (*alive)->drain();
         }
       });

@@ -145,6 +145,9 @@ class FinderSync {
   // The identity of the state file that `state_` was read from; nothing
   // when it cannot vouch for the content (see SharedState::readFile).
   std::optional<platform::FileIdentity> read_;
+  // What the last load owes the other processes, until its menus' data is
+  // built.
+  SharedState::Offering offering_;
   std::unordered_set<platform::FileUrl> watched_;
   std::vector<Ask> targets_;
   BadgeSet badged_;

@@ -148,19 +148,11 @@ constexpr std::chrono::milliseconds kOthersLoad{2000};
 // vouches for them, or the file read now hashes the same.
 bool sameBytes(const snapshot::Source& source) {
   if (source.vouched) return true;
-  auto& files = platform::shared<platform::FileSystem>();
-  std::unique_ptr<char[]> buffer;
   std::optional<platform::FileIdentity> identity;
-  const auto size = files.readRegularInto(
+  const auto hash = platform::fileContentHash(
       SharedState::url(), static_cast<std::size_t>(std::max<std::int64_t>(source.key.size, 0)),
-      platform::Links::follow,
-      [&](std::size_t size) -> char* {
-        buffer.reset(new (std::nothrow) char[size ? size : 1]);
-        return buffer.get();
-      },
       &identity);
-  return size && identity == source.key &&
-         platform::contentHash({buffer.get(), *size}) == source.content;
+  return hash && *hash == source.content && identity == source.key;
 }
 
 // The state that `block` holds of the file whose identity is `key`.
@@ -176,7 +168,29 @@ std::shared_ptr<const SharedState> viewing(std::shared_ptr<const platform::Share
 
 }  // namespace
 
-std::shared_ptr<const SharedState> SharedState::load(std::optional<platform::FileIdentity>* read) {
+struct SharedState::Offering::Pending {
+  std::unique_ptr<platform::BlockSharing::Turn> turn;
+  snapshot::Source source;
+};
+
+SharedState::Offering::Offering() = default;
+SharedState::Offering::~Offering() = default;
+SharedState::Offering::Offering(Offering&&) noexcept = default;
+SharedState::Offering& SharedState::Offering::operator=(Offering&&) noexcept = default;
+
+std::shared_ptr<const SharedState> SharedState::Offering::offer(const SharedState& state) {
+  const auto pending = std::move(pending_);
+  if (!pending) return nullptr;
+  auto block = platform::shared<platform::BlockSharing>().publish(
+      url(), snapshot::size(state),
+      [&](std::span<char> bytes) { snapshot::write(state, pending->source, bytes); });
+  if (!block) return nullptr;
+  const auto bytes = block->bytes();
+  return snapshot::read(bytes, pending->source.key, std::move(block));
+}
+
+std::shared_ptr<const SharedState> SharedState::load(std::optional<platform::FileIdentity>* read,
+                                                     Offering* offering) {
   if (read) read->reset();
   auto& sharing = platform::shared<platform::BlockSharing>();
   const std::string file = url();
@@ -198,29 +212,21 @@ std::shared_ptr<const SharedState> SharedState::load(std::optional<platform::Fil
       if (auto state = fromOther()) return state;
     }
   }
-  // The process whose turn it is lays the state out for the others, and
-  // uses that itself, so that the one copy in memory is shared.
-  const bool publishing = turn && sharing.othersWant(file);
+  const bool offers = offering && turn && sharing.othersWant(file);
   std::optional<platform::FileIdentity> vouched, seen;
   std::shared_ptr<const SharedState> state;
   std::uint64_t content = 0;
   if (auto document = readFile(&vouched, &seen)) {
-    if (publishing) content = platform::contentHash(document->text());
+    if (offers) content = platform::contentHash(document->text());
     if (auto decoded = decodeState(std::move(document))) {
       state = std::make_shared<const SharedState>(std::move(*decoded));
     }
   }
   if (read) *read = vouched;
   if (!state) return std::make_shared<const SharedState>();
-  if (publishing && seen) {
-    const snapshot::Source source{*seen, vouched.has_value(), content};
-    auto block = sharing.publish(file, snapshot::size(*state), [&](std::span<char> bytes) {
-      snapshot::write(*state, source, bytes);
-    });
-    if (block) {
-      const auto bytes = block->bytes();
-      if (auto shared = snapshot::read(bytes, source.key, std::move(block))) return shared;
-    }
+  if (offers && seen) {
+    offering->pending_ = std::make_unique<Offering::Pending>(
+        Offering::Pending{std::move(turn), {*seen, vouched.has_value(), content}});
   }
   return state;
 }

@@ -59,8 +59,14 @@ struct SharedState {
   /// missing, unreadable or breaks any rule of the format.  Never fails.
   /// `read`, when given, is set to the identity of the file whose bytes were
   /// read, or to nothing: see `readFile`.
+  ///
+  /// When other processes of the container would use this one's load, the
+  /// load that had the turn gives `offering`, when asked for one: the state
+  /// is then laid out for them once the caller's own answers are out, and
+  /// they wait for it meanwhile.
+  class Offering;
   static std::shared_ptr<const SharedState> load(
-      std::optional<platform::FileIdentity>* read = nullptr);
+      std::optional<platform::FileIdentity>* read = nullptr, Offering* offering = nullptr);
 
   /// What `load` decodes: the bytes of the state file, read into the arena
   /// that a state of them will live in.  Nothing when the file is missing,
@@ -182,6 +188,29 @@ struct SharedState {
   std::shared_ptr<const void> storage_;
   bool borrowing_ = false;  // the records own nothing (see `hold`)
   std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
+};
+
+/// What a load that had the turn owes the other processes: the state laid
+/// out for them.  Until it is offered or dropped, they wait for it.
+class SharedState::Offering {
+ public:
+  Offering();
+  ~Offering();
+  Offering(Offering&&) noexcept;
+  Offering& operator=(Offering&&) noexcept;
+
+  explicit operator bool() const { return pending_ != nullptr; }
+
+  /// Lays out `state`, the one the load gave, and offers it; the turn goes
+  /// either way.  Gives the same state as the others will see it, viewing
+  /// the block laid out, which stays offered while that state lives; or
+  /// nothing when it could not be laid out.
+  std::shared_ptr<const SharedState> offer(const SharedState& state);
+
+ private:
+  friend struct SharedState;
+  struct Pending;
+  std::unique_ptr<Pending> pending_;
 };
 
 }  // namespace ov
