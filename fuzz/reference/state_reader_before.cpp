@@ -549,9 +549,9 @@ class Reader {
         case 3:
           return optional(value, state.finals);
         case 4:
-          return read(value, state.songs);
+          return read(value, state.songs.own());
         case 5:
-          return read(value, state.uploads);
+          return read(value, state.uploads.own());
         case 6:
           return read(value, state.busy);
         default:
