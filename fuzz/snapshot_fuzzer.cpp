@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t bytes = ov::snapshot::size(*state);
   std::vector<std::max_align_t> memory(bytes / sizeof(std::max_align_t) + 1);
   const std::span<char> block(reinterpret_cast<char*>(memory.data()), bytes);
-  ov::snapshot::write(*state, {kKey, true, 0}, block);
+  ov::snapshot::write(*state, {kKey, 0}, block);
   const bool untouched = end == std::string_view::npos || end + 1 >= input.size();
   if (!untouched) {
     const std::string_view changes = input.substr(end + 1);

@@ -43,8 +43,6 @@ struct FinderSync::Loaded {
   // For a change: the files to carry the badge, and how that differs from
   // the badged set.
   BadgeChange badges;
-  // What this load owes the other processes, laid out once the badges are out.
-  SharedState::Offering offering;
 };
 
 FinderSync::FinderSync()
@@ -242,8 +240,7 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
           loaded->stamp = stamp ? *stamp : stateDate(file);
         }
         try {
-          take(reread ? SharedState::load(&loaded->read, &loaded->offering) : std::move(old),
-               std::move(*spare));
+          take(reread ? SharedState::load(&loaded->read) : std::move(old), std::move(*spare));
         } catch (...) {
           // A state whose indexes the memory cannot hold counts as one that
           // cannot be read: the empty state, which no file's identity stands for.
@@ -257,7 +254,6 @@ void FinderSync::startLoad(bool forChange, std::optional<std::optional<platform:
 }
 
 void FinderSync::apply(Loaded& loaded) {
-  if (loaded.reread) offering_ = std::move(loaded.offering);
   stamp_ = loaded.stamp;
   read_ = loaded.read;
   state_ = std::move(loaded.state);
@@ -283,29 +279,14 @@ void FinderSync::prepareMenus() {
   // What menus ask of the state is built next on the worker, while the
   // badges go out here; a menu waits for it rather than build it twice.
   preparing_ = true;
-  // The other processes that wait for this load get it first: the state
-  // laid out for them, which this process then uses too, so that one copy
-  // of it is in memory.
-  auto offering = std::make_shared<SharedState::Offering>(std::move(offering_));
-  auto made = std::make_shared<std::shared_ptr<const SharedState>>(state_);
   shared<platform::Background>().start(
-      [offering, made, target = static_cast<const void*>(this)] {
-        if (*offering) {
-          if (auto offered = offering->offer(**made)) *made = std::move(offered);
-        }
-        Menus::prepare(**made, target, std::string(kRunAction));
+      [state = state_, target = static_cast<const void*>(this)] {
+        Menus::prepare(*state, target, std::string(kRunAction));
       },
-      [self = std::weak_ptr<FinderSync*>(self_), state = state_, made] {
+      [self = std::weak_ptr<FinderSync*>(self_), state = state_] {
         if (auto alive = self.lock()) {
           (*alive)->preparing_ = false;
-          if (*made != state && (*alive)->state_ == state) {
-            // The same state, laid out elsewhere: the one read goes, on
-            // the worker.
-            auto read = std::exchange((*alive)->state_, *made);
-            shared<platform::Background>().start([read = std::move(read)]() mutable { read.reset(); },
-                                                 [] {});
-          }
-          (*alive)->menusReady(*made);
+          (*alive)->menusReady(state);
           (*alive)->drain();
         }
       });
@@ -326,13 +307,43 @@ void FinderSync::menusReady(std::shared_ptr<const SharedState> state) {
 
 void FinderSync::releaseWhenQuiet() {
   shared<platform::Background>().after(
-      kSpareKept, [self = std::weak_ptr<FinderSync*>(self_), states = menuStates_] {
+      kSpareKept, [self = std::weak_ptr<FinderSync*>(self_), states = menuStates_,
+                   target = static_cast<const void*>(this)] {
         auto alive = self.lock();
         // A state that came since starts its own wait.
         if (!alive || (*alive)->menuStates_ != states || (*alive)->loading_) return;
-        // Unmapping a large block takes a while: not on the main thread.
-        shared<platform::Background>().start([] { shared<platform::LargeBlocks>().release(); },
-                                             [] {});
+        FinderSync& finder = **alive;
+        auto state = finder.state_;
+        auto made = std::make_shared<std::shared_ptr<const SharedState>>();
+        shared<platform::Background>().start(
+            [state, made, target] {
+              // One copy of the state in memory for every process of the
+              // container, with menus' data of its own.
+              if (auto view = SharedState::shared(*state)) {
+                Menus::prepare(*view, target, std::string(kRunAction));
+                *made = std::move(view);
+              }
+            },
+            [self, state, made, states] {
+              auto alive = self.lock();
+              if (alive && *made && (*alive)->state_ == state && (*alive)->menuState_ == state &&
+                  (*alive)->menuStates_ == states && !(*alive)->loading_) {
+                // The same state laid out elsewhere: menus made of either
+                // are alike, so the asks of one made before still stand.
+                auto read = std::exchange((*alive)->state_, *made);
+                auto menus = std::exchange((*alive)->menuState_, *made);
+                shared<platform::Background>().start(
+                    [read = std::move(read), menus = std::move(menus)]() mutable {
+                      menus.reset();
+                      read.reset();
+                    },
+                    [] {});
+              }
+              // Unmapping a large block takes a while: not on the main
+              // thread.  The state read, when it went, is in it too.
+              shared<platform::Background>().start(
+                  [] { shared<platform::LargeBlocks>().release(); }, [] {});
+            });
       });
 }
 

@@ -145,9 +145,6 @@ class FinderSync {
   // The identity of the state file that `state_` was read from; nothing
   // when it cannot vouch for the content (see SharedState::readFile).
   std::optional<platform::FileIdentity> read_;
-  // What the last load owes the other processes, until its menus' data is
-  // built.
-  SharedState::Offering offering_;
   std::unordered_set<platform::FileUrl> watched_;
   std::vector<Ask> targets_;
   BadgeSet badged_;
@@ -207,7 +204,8 @@ class FinderSync {
   void registerBadge(const platform::Image& image);
   // The menus' data of `state` is built: menus are made of it from now on.
   void menusReady(std::shared_ptr<const SharedState> state);
-  // Once no new state came for a while, the memory kept for the next load
+  // Once no new state came for a while, the state in use is shared with the
+  // other processes of the container, and the memory kept for the next load
   // goes back to the system.
   void releaseWhenQuiet();
 

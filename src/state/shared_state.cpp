@@ -46,7 +46,8 @@ SharedState::SharedState(const SharedState& other)
       uploads(other.uploads),
       busy(other.busy),
       lang(other.lang),
-      storage_(other.storage_) {}
+      storage_(other.storage_),
+      source_(other.source_) {}
 
 SharedState& SharedState::operator=(const SharedState& other) {
   if (this != &other) {
@@ -69,6 +70,7 @@ SharedState::SharedState(SharedState&& other) noexcept
       lang(std::move(other.lang)),
       arena_(std::move(other.arena_)),
       storage_(std::move(other.storage_)),
+      source_(std::exchange(other.source_, std::nullopt)),
       borrowing_(std::exchange(other.borrowing_, false)),
       cache_(std::exchange(other.cache_, std::make_unique<Cache>())) {}
 
@@ -108,13 +110,12 @@ constexpr std::size_t kStateFileLimit = std::size_t{512} << 20;
 }  // namespace
 
 std::shared_ptr<platform::json::Bytes> SharedState::readFile(
-    std::optional<platform::FileIdentity>* read, std::optional<platform::FileIdentity>* seen) {
+    std::optional<platform::FileIdentity>* read) {
   if (read) read->reset();
-  if (seen) seen->reset();
   // A write after this instant stamps the file with a later time; one
   // stamped no later may have been a write in place of the same tick, after
   // the read, which the identity cannot tell apart.
-  const auto start = read || seen ? platform::shared<platform::Clock>().now() : platform::Date{};
+  const auto start = read ? platform::shared<platform::Clock>().now() : platform::Date{};
   std::optional<platform::FileIdentity> identity;
   // The file goes straight into the arena the state will live in, where it
   // is read in place.  A FIFO, a device or a file past the limit reads as an
@@ -130,105 +131,64 @@ std::shared_ptr<platform::json::Bytes> SharedState::readFile(
           return nullptr;
         }
       },
-      read || seen ? &identity : nullptr);
+      read ? &identity : nullptr);
   if (!size) return nullptr;
   document->resize(*size);
   if (read && identity && identity->settledBefore(start)) *read = identity;
-  if (seen) *seen = identity;
   return document;
+}
+
+std::shared_ptr<const SharedState> SharedState::load(std::optional<platform::FileIdentity>* read) {
+  // Other processes of the container then know that this one would share.
+  platform::shared<platform::BlockSharing>().want(url());
+  if (auto document = readFile(read)) {
+    if (auto state = decodeState(std::move(document))) {
+      return std::make_shared<const SharedState>(std::move(*state));
+    }
+  }
+  return std::make_shared<const SharedState>();
 }
 
 namespace {
 
-// How long a load waits for another process's load of the same file before
-// it reads the file itself.
-constexpr std::chrono::milliseconds kOthersLoad{2000};
+// How long a process waits for another one's turn at laying out a state.
+constexpr std::chrono::milliseconds kOthersTurn{2000};
 
-// Whether the state file holds the bytes a snapshot was read from: its key
-// vouches for them, or the file read now hashes the same.
-bool sameBytes(const snapshot::Source& source) {
-  if (source.vouched) return true;
-  std::optional<platform::FileIdentity> identity;
-  const auto hash = platform::fileContentHash(
-      SharedState::url(), static_cast<std::size_t>(std::max<std::int64_t>(source.key.size, 0)),
-      &identity);
-  return hash && *hash == source.content && identity == source.key;
-}
-
-// The state that `block` holds of the file whose identity is `key`.
-std::shared_ptr<const SharedState> viewing(std::shared_ptr<const platform::SharedBlock> block,
-                                           const platform::FileIdentity& key, bool& vouched) {
+// The state a block holds when it was laid out from the same bytes.
+std::shared_ptr<const SharedState> sameState(std::shared_ptr<const platform::SharedBlock> block,
+                                             std::uint64_t content) {
   if (!block) return nullptr;
   const auto bytes = block->bytes();
   const auto source = snapshot::sourceOf(bytes);
-  if (!source || !(source->key == key) || !sameBytes(*source)) return nullptr;
-  vouched = source->vouched;
-  return snapshot::read(bytes, key, std::move(block));
+  if (!source || source->content != content) return nullptr;
+  return snapshot::read(bytes, source->key, std::move(block));
 }
 
 }  // namespace
 
-struct SharedState::Offering::Pending {
-  std::unique_ptr<platform::BlockSharing::Turn> turn;
-  snapshot::Source source;
-};
-
-SharedState::Offering::Offering() = default;
-SharedState::Offering::~Offering() = default;
-SharedState::Offering::Offering(Offering&&) noexcept = default;
-SharedState::Offering& SharedState::Offering::operator=(Offering&&) noexcept = default;
-
-std::shared_ptr<const SharedState> SharedState::Offering::offer(const SharedState& state) {
-  const auto pending = std::move(pending_);
-  if (!pending) return nullptr;
-  auto block = platform::shared<platform::BlockSharing>().publish(
-      url(), snapshot::size(state),
-      [&](std::span<char> bytes) { snapshot::write(state, pending->source, bytes); });
-  if (!block) return nullptr;
-  const auto bytes = block->bytes();
-  return snapshot::read(bytes, pending->source.key, std::move(block));
-}
-
-std::shared_ptr<const SharedState> SharedState::load(std::optional<platform::FileIdentity>* read,
-                                                     Offering* offering) {
-  if (read) read->reset();
+std::shared_ptr<const SharedState> SharedState::shared(const SharedState& state) {
+  if (!state.source_) return nullptr;
   auto& sharing = platform::shared<platform::BlockSharing>();
   const std::string file = url();
-  // Another process's load of the file as it is now serves as well as
-  // reading it, and is what this process then uses.
-  sharing.want(file);
-  const auto key = platform::shared<platform::FileSystem>().identity(file);
-  std::unique_ptr<platform::BlockSharing::Turn> turn;
-  if (key) {
-    const auto fromOther = [&]() -> std::shared_ptr<const SharedState> {
-      bool vouched = false;
-      auto state = viewing(sharing.newest(file), *key, vouched);
-      if (state && vouched && read) *read = key;
-      return state;
-    };
-    if (auto state = fromOther()) return state;
-    turn = sharing.takeTurn(file);
-    if (!turn && sharing.awaitTurn(file, kOthersLoad)) {
-      if (auto state = fromOther()) return state;
-    }
+  if (!sharing.othersWant(file)) return nullptr;
+  // The same bytes make the same state: the hash of the text read stands
+  // for the state, whatever the file holds by now.
+  const std::uint64_t content = platform::contentHash(*state.source_);
+  if (auto view = sameState(sharing.newest(file), content)) return view;
+  const auto turn = sharing.takeTurn(file);
+  if (!turn) {
+    if (!sharing.awaitTurn(file, kOthersTurn)) return nullptr;
+    return sameState(sharing.newest(file), content);
   }
-  const bool offers = offering && turn && sharing.othersWant(file);
-  std::optional<platform::FileIdentity> vouched, seen;
-  std::shared_ptr<const SharedState> state;
-  std::uint64_t content = 0;
-  if (auto document = readFile(&vouched, &seen)) {
-    if (offers) content = platform::contentHash(document->text());
-    if (auto decoded = decodeState(std::move(document))) {
-      state = std::make_shared<const SharedState>(std::move(*decoded));
-    }
-  }
-  if (read) *read = vouched;
-  if (!state) return std::make_shared<const SharedState>();
-  if (offers && seen) {
-    offering->pending_ = std::make_unique<Offering::Pending>(
-        Offering::Pending{std::move(turn), {*seen, vouched.has_value(), content}});
-  }
-  return state;
+  // Another process may have laid it out just before this one's turn.
+  if (auto view = sameState(sharing.newest(file), content)) return view;
+  const snapshot::Source source{platform::FileIdentity{}, content};
+  auto block = sharing.publish(file, snapshot::size(state), [&](std::span<char> bytes) {
+    snapshot::write(state, source, bytes);
+  });
+  if (!block) return nullptr;
+  const auto bytes = block->bytes();
+  return snapshot::read(bytes, source.key, std::move(block));
 }
 
 bool SharedState::write(std::string* why) const {

@@ -59,14 +59,17 @@ struct SharedState {
   /// missing, unreadable or breaks any rule of the format.  Never fails.
   /// `read`, when given, is set to the identity of the file whose bytes were
   /// read, or to nothing: see `readFile`.
-  ///
-  /// When other processes of the container would use this one's load, the
-  /// load that had the turn gives `offering`, when asked for one: the state
-  /// is then laid out for them once the caller's own answers are out, and
-  /// they wait for it meanwhile.
-  class Offering;
   static std::shared_ptr<const SharedState> load(
-      std::optional<platform::FileIdentity>* read = nullptr, Offering* offering = nullptr);
+      std::optional<platform::FileIdentity>* read = nullptr);
+
+  /// The same state laid out in one block with the other processes of the
+  /// container, so that one copy of it is in memory for all: the block of
+  /// another process that read the very same bytes, or, when it is this
+  /// one's turn, a block this one lays out for them.  Nothing when no other
+  /// process would use it, it cannot be shared, or `state` was not read
+  /// from a file.  For the worker, when no new state is expected soon: it
+  /// may wait for another process's turn, and laying out takes a while.
+  static std::shared_ptr<const SharedState> shared(const SharedState& state);
 
   /// What `load` decodes: the bytes of the state file, read into the arena
   /// that a state of them will live in.  Nothing when the file is missing,
@@ -75,11 +78,8 @@ struct SharedState {
   /// later change of the file must change that identity; otherwise (a file
   /// changed within a tick of the read, a write during it, a platform that
   /// cannot tell) to nothing, and the file must be read again to know.
-  /// `seen`, when given, is set to the identity of the file read whether
-  /// or not it vouches for the bytes.
   static std::shared_ptr<platform::json::Bytes> readFile(
-      std::optional<platform::FileIdentity>* read = nullptr,
-      std::optional<platform::FileIdentity>* seen = nullptr);
+      std::optional<platform::FileIdentity>* read = nullptr);
 
   /// Writes this state to the state file (atomically) and posts the change
   /// notification, which goes out even when the write failed.
@@ -129,8 +129,11 @@ struct SharedState {
   /// uploads would read all their pages again, cold, on its way out, on
   /// the worker that is about to load the next one).  A text of its own
   /// given to a record of such a state is therefore never freed.
-  void hold(std::shared_ptr<const void> bytes) {
+  /// `source`, when given, is the text the state was read from, which
+  /// `bytes` holds.
+  void hold(std::shared_ptr<const void> bytes, std::optional<std::string_view> source = {}) {
     storage_ = std::move(bytes);
+    source_ = source;
     borrowing_ = true;
   }
 
@@ -186,31 +189,9 @@ struct SharedState {
   };
   std::shared_ptr<platform::Arena> arena_;  // outlives the lists in it
   std::shared_ptr<const void> storage_;
+  std::optional<std::string_view> source_;  // the text read, which `storage_` holds
   bool borrowing_ = false;  // the records own nothing (see `hold`)
   std::unique_ptr<Cache> cache_ = std::make_unique<Cache>();
-};
-
-/// What a load that had the turn owes the other processes: the state laid
-/// out for them.  Until it is offered or dropped, they wait for it.
-class SharedState::Offering {
- public:
-  Offering();
-  ~Offering();
-  Offering(Offering&&) noexcept;
-  Offering& operator=(Offering&&) noexcept;
-
-  explicit operator bool() const { return pending_ != nullptr; }
-
-  /// Lays out `state`, the one the load gave, and offers it; the turn goes
-  /// either way.  Gives the same state as the others will see it, viewing
-  /// the block laid out, which stays offered while that state lives; or
-  /// nothing when it could not be laid out.
-  std::shared_ptr<const SharedState> offer(const SharedState& state);
-
- private:
-  friend struct SharedState;
-  struct Pending;
-  std::unique_ptr<Pending> pending_;
 };
 
 }  // namespace ov

@@ -51,7 +51,7 @@ struct Header {
   Key key;
   std::uint64_t content;
   std::uint64_t seed;  // of the upload index's hash
-  std::uint8_t vouched, signedIn, pro, hasFinals, hasLang;
+  std::uint8_t signedIn, pro, hasFinals, hasLang;
   Section folders, finals, busy, lang, songs, uploads, slots, entries, folderTags, odd, strings;
 };
 static_assert(std::is_trivially_copyable_v<Header>);
@@ -278,7 +278,6 @@ void write(const SharedState& state, const Source& source, std::span<char> block
   Plan p = plan(state);
   Header& h = p.header;
   h.key = source.key;
-  h.vouched = source.vouched;
   h.content = source.content;
   h.seed = state.derived<UploadIndex>().parts().seed;
   h.address = reinterpret_cast<std::uintptr_t>(block.data());
@@ -339,7 +338,7 @@ std::optional<Source> sourceOf(std::span<const char> block) {
       h.address != reinterpret_cast<std::uintptr_t>(block.data()) || h.size != block.size()) {
     return std::nullopt;
   }
-  return Source{h.key, h.vouched == 1, h.content};
+  return Source{h.key, h.content};
 }
 
 std::shared_ptr<const SharedState> read(std::span<const char> block, const Key& key,
@@ -356,7 +355,7 @@ std::shared_ptr<const SharedState> read(std::span<const char> block, const Key& 
       !sectionFits<Slot>(h.slots, size) || !sectionFits<Entry>(h.entries, size) ||
       !sectionFits<std::uint32_t>(h.folderTags, size) || !sectionFits<Odd>(h.odd, size) ||
       !sectionFits<char>(h.strings, size) || h.lang.count > 1 || h.hasLang != h.lang.count ||
-      h.vouched > 1 || h.signedIn > 1 || h.pro > 1 || h.hasFinals > 1 || (!h.hasFinals && h.finals.count)) {
+      h.signedIn > 1 || h.pro > 1 || h.hasFinals > 1 || (!h.hasFinals && h.finals.count)) {
     return nullptr;
   }
   const char* base = block.data();

@@ -28,13 +28,9 @@ using Key = platform::FileIdentity;
 /// The bytes a snapshot of `state` takes.
 std::size_t size(const SharedState& state);
 
-/// What a snapshot says of the file it was read from.
+/// What a snapshot says of what it was read from.
 struct Source {
   Key key;
-  /// Whether the key vouches for the bytes read: the file had settled
-  /// before the read (see FileIdentity::settledBefore).  Otherwise only
-  /// `content` does.
-  bool vouched = false;
   std::uint64_t content = 0;  // platform::contentHash of the bytes read
 };
 

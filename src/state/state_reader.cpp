@@ -387,7 +387,8 @@ std::optional<SharedState> decodeState(std::shared_ptr<platform::json::Bytes> do
     return std::nullopt;
   }
   // The texts of the state view the document: it stays with the state.
-  state.hold(std::move(document));
+  const std::string_view source = document->text();
+  state.hold(std::move(document), source);
   return state;
 }
 

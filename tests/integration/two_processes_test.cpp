@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <thread>
 
 #include "integration/program_fixture.h"
 
@@ -59,6 +61,16 @@ class TwoProcesses : public testing::ProgramFixture {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     for (std::string line; std::getline(maps, line);)
       if (line.find(name) != std::string::npos) return true;
+    return false;
+  }
+
+  // Hosts share their state once no new one came for a while (ten seconds):
+  // waits for that, for a minute at most.
+  static bool sharesSoon(int pid) {
+    for (int tries = 0; tries < 600; ++tries) {
+      if (mapsShared(pid)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     return false;
   }
 
@@ -124,9 +136,6 @@ TEST_F(TwoProcesses, EachAnswersAsOneAloneAndBothFollowEverySave) {
   const auto secondBadges = follow(*second, "c.wav");
   ASSERT_FALSE(firstBadges.empty());
   ASSERT_FALSE(secondBadges.empty());
-  // One of them loaded the file and laid it out; the other uses that.
-  EXPECT_TRUE(mapsShared(first->pid()));
-  EXPECT_TRUE(mapsShared(second->pid()));
   EXPECT_EQ(firstBadges.back(), secondBadges.back());
   EXPECT_EQ(menu(*first, "new.wav"), menu(*second, "new.wav"));
   EXPECT_NE(menu(*second, "new.wav").find("\"Gamma\""), std::string::npos);
@@ -138,9 +147,26 @@ TEST_F(TwoProcesses, EachAnswersAsOneAloneAndBothFollowEverySave) {
   follow(*first, "d.wav");
   follow(*second, "d.wav");
   follow(*third, "d.wav");
+  std::map<std::string, std::string> before;
   for (const std::string file : {"d.wav", "Rain.wav", "new.wav"}) {
-    EXPECT_EQ(menu(*first, file), menu(*third, file)) << file;
-    EXPECT_EQ(menu(*second, file), menu(*third, file)) << file;
+    before[file] = menu(*third, file);
+    EXPECT_EQ(menu(*first, file), before[file]) << file;
+    EXPECT_EQ(menu(*second, file), before[file]) << file;
+  }
+  // Once quiet, one of them lays its state out and the others use that: the
+  // same answers, and the same ask.
+  for (auto* child : {first.get(), second.get(), third.get()}) EXPECT_TRUE(sharesSoon(child->pid()));
+  for (const auto& [file, menuBefore] : before) {
+    for (auto* child : {first.get(), second.get(), third.get()}) {
+      EXPECT_EQ(menu(*child, file), menuBefore) << file;
+    }
+  }
+  EXPECT_EQ(ask(*first, "Rain.wav", "Rain  ·  Delta"), ask(*third, "Rain.wav", "Rain  ·  Delta"));
+  // The next save is read by each again.
+  ASSERT_EQ(companion({"save"}, account("e.wav", "/Epsilon")).status, 0);
+  for (auto* child : {first.get(), second.get(), third.get()}) {
+    follow(*child, "e.wav");
+    EXPECT_NE(menu(*child, "new.wav").find("\"Epsilon\""), std::string::npos);
   }
   for (auto* child : {first.get(), second.get(), third.get()}) {
     child->closeInput();
@@ -150,15 +176,16 @@ TEST_F(TwoProcesses, EachAnswersAsOneAloneAndBothFollowEverySave) {
 
 // What another process of the user may have left where the hosts offer
 // what they loaded: no offer, garbage, or a sealed block that is no state
-// of this build at the address offered.  A host that meets any of them reads
-// the file itself and answers as the others do.
-TEST_F(TwoProcesses, AHostThatFindsABadOfferReadsTheFileItself) {
+// of this build at the address offered.  A host that meets any of them when
+// it would share its state lays out its own, and answers as the others do.
+TEST_F(TwoProcesses, AHostThatFindsABadOfferLaysOutItsOwn) {
   ASSERT_EQ(companion({"save"}, account("a.wav", "/Alpha")).status, 0);
   auto first = shown();
-  auto second = shown();  // lays out its load for the first
+  auto second = shown();
   follow(*first, "a.wav");
   follow(*second, "a.wav");
-  ASSERT_TRUE(mapsShared(second->pid()));
+  ASSERT_TRUE(sharesSoon(first->pid()));
+  ASSERT_TRUE(sharesSoon(second->pid()));
   const auto newest = offers() / "newest";
   const std::string offer = testing::TempHome::read(newest);
   const std::string expected = menu(*first, "new.wav");
@@ -200,8 +227,9 @@ TEST_F(TwoProcesses, AHostThatFindsABadOfferReadsTheFileItself) {
     if (!text.empty()) testing::TempHome::write(newest, text);
     auto host = shown();
     follow(*host, "a.wav");
-    EXPECT_EQ(menu(*host, "new.wav"), expected);
+    EXPECT_TRUE(sharesSoon(host->pid()));
     EXPECT_FALSE(mapsShared(host->pid(), "memfd:spoiled"));
+    EXPECT_EQ(menu(*host, "new.wav"), expected);
     host->closeInput();
     EXPECT_EQ(host->wait(), 0) << host->errors();
   }

@@ -39,7 +39,7 @@ class Snapshot : public ::testing::Test {
     size = snapshot::size(*original);
     memory.resize(size / sizeof(std::max_align_t) + 1);
     block = {reinterpret_cast<char*>(memory.data()), size};
-    snapshot::write(*original, {kKey, true, 42}, block);
+    snapshot::write(*original, {kKey, 42}, block);
   }
 
   std::shared_ptr<const SharedState> read(const snapshot::Key& key = kKey) const {
