@@ -9,7 +9,8 @@
 //                     [--fm nautilus|nemo|caja]
 //       one session of Nautilus (or of Nemo or Caja, the GTK 3 file
 //       managers, which open the same folder the same way): its figures
-//       into FILE as JSON, its output into LOG
+//       into FILE as JSON, its output into LOG (and, for the first part,
+//       without the module's debug lines, into without-lines.log beside it)
 #include <stdlib.h>
 
 #include <algorithm>
@@ -390,16 +391,31 @@ void memory(NautilusSession& session, const BenchFolder& folder, Figures& f) {
       " more");
 }
 
-Figures measure(NautilusSession& session, const std::string& states) {
-  const BenchFolder folder = benchFolder(account());
+// Start-up and the folder opened, in a session without the module's
+// debug lines, as a user meets them: Caja's main thread spent more time on
+// the line of each badge answered than the module on its own work.  The
+// steps settle on the screen and the CPU, as they would for any program.
+Figures pictures(NautilusSession& session) {
   Figures f;
   startUp(session, f);
+  session.focusView();
+  openFolder(session, benchFolder(account()), f);
+  return f;
+}
+
+// Everything else, in a session with the lines: the saves' figures and the
+// checks of the menus read them.  Start-up and the folder's opening are
+// steps on the way here; their figures are those of `pictures`.
+Figures measure(NautilusSession& session, const std::string& states) {
+  const BenchFolder folder = benchFolder(account());
+  Figures f, steps;
+  startUp(session, steps);
   session.focusView();
   // Nemo and Caja: the folder, saves and menus during saves; their menus'
   // own figures come from scripts/bench --gtk3.
   const bool nautilus = session.fm() == FileManagerKind::nautilus;
   if (nautilus) smallFolderTrips(session, folder, states, f);
-  openFolder(session, folder, f);
+  openFolder(session, folder, steps);
   saves(session, states, f);
   movingSaves(session, states, f);
   savesWithMenus(session, folder, states, f);
@@ -416,8 +432,16 @@ int session(const std::string& states, bool module, const std::string& out,
   installStateFile(spare(states, 0), stateFile());
   Figures figures;
   {
+    const std::string quietLog =
+        (std::filesystem::path(log).parent_path() / "without-lines.log").string();
+    say("without the module's debug lines");
+    NautilusSession session(benchFolder(account()), module, quietLog, fm, false);
+    figures = pictures(session);
+  }
+  {
+    say("with the module's debug lines");
     NautilusSession session(benchFolder(account()), module, log, fm);
-    figures = measure(session, states);
+    figures.merge(measure(session, states));
   }
   platform::json::Writer w;
   w.beginObject();

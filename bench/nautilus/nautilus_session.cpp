@@ -30,14 +30,14 @@ bool isBadgeAnswer(const NautilusLine& line) {
 }
 
 NautilusSession::NautilusSession(const BenchFolder& folder, bool module, const std::string& log,
-                                 FileManagerKind fm)
-    : module_(module), fm_(fm) {
+                                 FileManagerKind fm, bool lines)
+    : module_(module), lines_(lines), fm_(fm) {
   // GTK's GL renderer keeps a software-drawn window on "Loading" for long
   // on a busy machine; settings in memory keep each session alike.
   std::map<std::string, std::string> env{
       {"GSK_RENDERER", "cairo"},      {"GDK_BACKEND", "x11"},       {"NO_AT_BRIDGE", "1"},
-      {"GTK_A11Y", "none"},           {"GSETTINGS_BACKEND", "memory"},
-      {"G_MESSAGES_DEBUG", "orvalune"}};
+      {"GTK_A11Y", "none"},           {"GSETTINGS_BACKEND", "memory"}};
+  if (lines) env["G_MESSAGES_DEBUG"] = "orvalune";
   std::vector<std::string> argv{"nautilus", "--new-window", folder.parent};
   if (fm == FileManagerKind::nemo) argv = {"nemo", folder.parent};
   if (fm == FileManagerKind::caja) {
@@ -93,7 +93,7 @@ Settled NautilusSession::settleWindow(unsigned long window, Clock::time_point fr
   std::deque<std::pair<Clock::time_point, double>> cpu;  // the main thread's, over time
   std::size_t seen = mark;
   Clock::time_point lastLine = from;
-  bool badged = !badge || !module_;
+  bool badged = !badge || !module_ || !lines_;
   for (;;) {
     const auto now = Clock::now();
     cpu.emplace_back(now, mainThreadMs());
@@ -140,7 +140,7 @@ void NautilusSession::focusView() {
 }
 
 void NautilusSession::checkMenuFor(std::size_t mark, std::size_t count) {
-  if (!module_ || count == 0) return;
+  if (!module_ || !lines_ || count == 0) return;
   // The module's menu lists the selection's URLs, each with its scheme.
   auto line = process_->waitFor(
       mark, [](const NautilusLine& l) { return l.module && l.message.rfind("menu for ", 0) == 0; },

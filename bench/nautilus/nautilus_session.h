@@ -40,10 +40,12 @@ class NautilusSession {
  public:
   /// Starts the file manager (GNOME Files unless said) on `folder.parent`
   /// and waits for its window.  With `module`, the module's lines are part
-  /// of what must settle.  Caja reads its modules from the folder in
-  /// $ORVALUNE_MODULE_FOLDER.
+  /// of what must settle.  Without `lines`, the module writes none, as for
+  /// a user who did not ask for them: steps then settle on the screen and
+  /// the CPU alone, and no menu is checked.  Caja reads its modules from
+  /// the folder in $ORVALUNE_MODULE_FOLDER.
   NautilusSession(const BenchFolder& folder, bool module, const std::string& log,
-                  FileManagerKind fm = FileManagerKind::nautilus);
+                  FileManagerKind fm = FileManagerKind::nautilus, bool lines = true);
   FileManagerKind fm() const { return fm_; }
   ~NautilusSession();
 
@@ -87,6 +89,7 @@ class NautilusSession {
   void checkMenuFor(std::size_t mark, std::size_t count);
 
   bool module_;
+  bool lines_;
   FileManagerKind fm_;
   XScreen screen_;
   std::unique_ptr<NautilusProcess> process_;
