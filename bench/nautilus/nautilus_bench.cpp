@@ -252,12 +252,14 @@ void openFolder(NautilusSession& session, const BenchFolder& folder, Figures& f)
   const std::size_t mark = session.process().mark();
   const double cpu = session.mainThreadMs();
   const auto pressed = session.press("Return");
-  const Settled opened = session.settle(pressed, kSettled, mark, true);
+  const Settled opened = session.settle(pressed, kSettled, mark, true, true);
   f["open_drawn_ms"] = ms(opened.drawn - pressed);
+  f["open_picture_ms"] = ms(opened.pictured - pressed);
   f["open_cpu_ms"] = session.mainThreadMs() - cpu;
   if (!shows(session, folder.path)) fail("the window did not open " + folder.path);
   f["rss_idle_kib"] = static_cast<double>(session.residentKiB());
-  say("folder opened: drawn after " + num(f["open_drawn_ms"]) + " ms");
+  say("folder opened: drawn after " + num(f["open_drawn_ms"]) + " ms, its pixels final after " +
+      num(f["open_picture_ms"]) + " ms");
 }
 
 // Saves while the folder is shown with nothing selected, beside the same
@@ -391,34 +393,37 @@ void memory(NautilusSession& session, const BenchFolder& folder, Figures& f) {
       " more");
 }
 
-// Start-up and the folder opened, in a session without the module's
-// debug lines, as a user meets them: Caja's main thread spent more time on
-// the line of each badge answered than the module on its own work.  The
-// steps settle on the screen and the CPU, as they would for any program.
-Figures pictures(NautilusSession& session) {
+// What a user meets, in a session without the module's debug lines: a
+// user does not ask for them, and writing them is work of the main thread
+// (in Caja more than the module's own for the badges of a folder; in GNOME
+// Files a line for each menu, built again at each save that touches the
+// selection).  Start-up, the folder opened and the stream of saves with
+// menus need no line: they settle on the screen and the CPU.
+Figures userSteps(NautilusSession& session, const std::string& states) {
+  const BenchFolder folder = benchFolder(account());
   Figures f;
   startUp(session, f);
   session.focusView();
-  openFolder(session, benchFolder(account()), f);
+  openFolder(session, folder, f);
+  savesWithMenus(session, folder, states, f);
   return f;
 }
 
 // Everything else, in a session with the lines: the saves' figures and the
 // checks of the menus read them.  Start-up and the folder's opening are
-// steps on the way here; their figures are those of `pictures`.
+// steps on the way here; their figures are those of `userSteps`.
 Figures measure(NautilusSession& session, const std::string& states) {
   const BenchFolder folder = benchFolder(account());
   Figures f, steps;
   startUp(session, steps);
   session.focusView();
-  // Nemo and Caja: the folder, saves and menus during saves; their menus'
-  // own figures come from scripts/bench --gtk3.
+  // Nemo and Caja: the folder and saves; their menus' own figures come
+  // from scripts/bench --gtk3.
   const bool nautilus = session.fm() == FileManagerKind::nautilus;
   if (nautilus) smallFolderTrips(session, folder, states, f);
   openFolder(session, folder, steps);
   saves(session, states, f);
   movingSaves(session, states, f);
-  savesWithMenus(session, folder, states, f);
   if (nautilus) {
     menus(session, folder, f);
     memory(session, folder, f);
@@ -436,7 +441,7 @@ int session(const std::string& states, bool module, const std::string& out,
         (std::filesystem::path(log).parent_path() / "without-lines.log").string();
     say("without the module's debug lines");
     NautilusSession session(benchFolder(account()), module, quietLog, fm, false);
-    figures = pictures(session);
+    figures = userSteps(session, states);
   }
   {
     say("with the module's debug lines");

@@ -30,6 +30,10 @@ struct SessionFailure {
 struct Settled {
   Clock::time_point drawn;
   Clock::time_point at;
+  /// When its pixels last changed (the drawing after which they were what
+  /// they are at `at`), for a step that watched them; else `drawn`.  A
+  /// window drawn again the same is drawn, not changed.
+  Clock::time_point pictured;
 };
 
 /// The file managers a session may run: GNOME Files, or the GTK 3 ones
@@ -60,9 +64,10 @@ class NautilusSession {
   /// The main window's content is drawn and Nautilus is idle: no drawing,
   /// no line of the module and under a tenth of a CPU on its main thread
   /// for `quiet`, counting the lines from `mark` on.  With `badge`, also
-  /// a badge answer among them.
+  /// a badge answer among them.  With `pixels`, the window's pixels are
+  /// read after each drawing, for `Settled::pictured`.
   Settled settle(Clock::time_point from, Clock::duration quiet, std::size_t mark,
-                 bool badge = false);
+                 bool badge = false, bool pixels = false);
   /// The folders the windows show, as Nautilus tells the bus.
   std::string locations();
 
@@ -85,7 +90,7 @@ class NautilusSession {
 
  private:
   Settled settleWindow(unsigned long window, Clock::time_point from, Clock::duration quiet,
-                       std::size_t mark, bool badge, bool drawn);
+                       std::size_t mark, bool badge, bool drawn, bool pixels = false);
   void checkMenuFor(std::size_t mark, std::size_t count);
 
   bool module_;
