@@ -8,6 +8,8 @@
 
 namespace ov::host {
 
-inline bool debugLines() { return !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN); }
+inline bool debugLines() {
+  return !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN);
+}
 
 }  // namespace ov::host
