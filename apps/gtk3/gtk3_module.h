@@ -28,6 +28,7 @@
 
 #include "gtk3/location_tokens.h"
 #include "gtk3/menu_actions.h"
+#include "host/debug_lines.h"
 #include "host/extension.h"
 #include "host/menu_budget.h"
 
@@ -70,7 +71,7 @@ class Module {
   static void askAgain(const platform::FileUrl& url) {
     FileInfo* info = Fm::lookupForUri(url.text().c_str());
     if (!info) return;
-    g_debug("badge: asking again for %s", url.text().c_str());
+    if (host::debugLines()) g_debug("badge: asking again for %s", url.text().c_str());
     Fm::invalidate(info);
     g_object_unref(info);
   }

@@ -29,13 +29,18 @@ void EmblemController::setBadgeImage(const platform::Image& image, const std::st
 }
 
 void EmblemController::setBadgeIdentifier(const std::string& id, const platform::FileUrl& url) {
-  auto key = url.standardized();
+  // A file manager answers thousands of these while it lays a folder out:
+  // the URL is copied only for a badge not known yet.
+  std::optional<platform::FileUrl> made;
+  const platform::FileUrl& key = url.standardized(made);
   if (id.empty()) {
     badges_.erase(key);
+  } else if (auto known = badges_.find(key); known != badges_.end()) {
+    if (known->second != id) known->second = id;
   } else {
-    badges_[key] = id;
+    badges_.emplace(key, id);
   }
-  if (answering_ == key) return;
+  if (answering_ && *answering_ == key) return;
   askLater(key);
 }
 
@@ -46,15 +51,12 @@ void EmblemController::askLater(const platform::FileUrl& url) {
 }
 
 std::optional<std::string> EmblemController::emblem(const platform::FileUrl& url) const {
-  auto badge = badges_.find(url.standardized());
+  std::optional<platform::FileUrl> made;
+  auto badge = badges_.find(url.standardized(made));
   if (badge == badges_.end()) return std::nullopt;
   auto emblem = emblems_.find(badge->second);
   if (emblem == emblems_.end()) return std::nullopt;
   return emblem->second;
-}
-
-void EmblemController::answering(std::optional<platform::FileUrl> url) {
-  answering_ = url ? std::optional(url->standardized()) : std::nullopt;
 }
 
 int EmblemController::askAgainLater(void* data) {

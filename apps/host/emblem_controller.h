@@ -64,9 +64,10 @@ class EmblemController final : public platform::Controller {
   /// The emblem that the item carries now, or nothing.
   std::optional<std::string> emblem(const platform::FileUrl& url) const;
 
-  /// While the file manager asks for this item's information, a badge set
-  /// on it is drawn with the answer and needs no new request.
-  void answering(std::optional<platform::FileUrl> url);
+  /// While the file manager asks for this item's information (`url`,
+  /// standardised, lives until `answering(nullptr)`), a badge set on it is
+  /// drawn with the answer and needs no new request.
+  void answering(const platform::FileUrl* url) { answering_ = url; }
 
   /// The items of the menu being built, while it is built.
   std::optional<std::vector<platform::FileUrl>> selection;
@@ -80,7 +81,7 @@ class EmblemController final : public platform::Controller {
   unsigned gap_;
   std::unordered_map<std::string, std::string> emblems_;       // badge identifier -> emblem
   std::unordered_map<platform::FileUrl, std::string> badges_;  // standardised URL -> identifier
-  std::optional<platform::FileUrl> answering_;
+  const platform::FileUrl* answering_ = nullptr;
   // Items whose badge changed since the file manager asked, in the order
   // they changed, each once.
   std::deque<platform::FileUrl> stale_;

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "host/debug_lines.h"
 #include "host/menu_budget.h"
 #include "platform/background.h"
 
@@ -68,12 +69,15 @@ void Extension::folderEvent(const platform::FileUrl& folder, FolderEvent event) 
 }
 
 void Extension::answerBadge(const platform::FileUrl& url, const PendingBadge::Draw& draw) {
-  controller_.answering(url);
+  std::optional<platform::FileUrl> made;
+  const platform::FileUrl& standard = url.standardized(made);
+  controller_.answering(&standard);
   finder_.requestBadgeIdentifier(url);
-  controller_.answering(std::nullopt);
-  auto emblem = controller_.emblem(url);
+  controller_.answering(nullptr);
+  auto emblem = controller_.emblem(standard);
   draw(emblem);
-  g_debug("badge: %s %s", url.text().c_str(), emblem ? emblem->c_str() : "none");
+  // A line for each file of a folder shown: written only when asked for.
+  if (debugLines()) g_debug("badge: %s %s", url.text().c_str(), emblem ? emblem->c_str() : "none");
 }
 
 PendingBadge* Extension::requestBadge(const platform::FileUrl& url, PendingBadge::Draw draw,
@@ -108,7 +112,7 @@ BuiltMenu Extension::menu(std::int64_t kind,
   BuiltMenu built{{kind == 0 ? menus_ + 1 : menus_, std::move(selection)}, {}, nullptr};
   auto menu = build(kind, built.origin);
   if (!menu) return built;
-  if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) {
+  if (debugLines()) {
     std::string urls;
     if (built.origin.selection) {
       for (const auto& url : *built.origin.selection) urls += (urls.empty() ? "" : " ") + url.text();

@@ -14,6 +14,7 @@ extern "C" {
 #include <set>
 #include <vector>
 
+#include "host/debug_lines.h"
 #include "host/extension.h"
 #include "host/menu_budget.h"
 #include "nautilus/nautilus_menu.h"
@@ -30,7 +31,7 @@ GType providerType = 0;
 void askAgain(const FileUrl& url) {
   NautilusFileInfo* info = nautilus_file_info_lookup_for_uri(url.text().c_str());
   if (!info) return;
-  g_debug("badge: asking again for %s", url.text().c_str());
+  if (ov::host::debugLines()) g_debug("badge: asking again for %s", url.text().c_str());
   nautilus_file_info_invalidate_extension_info(info);
   g_object_unref(info);
 }

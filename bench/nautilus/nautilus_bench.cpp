@@ -9,7 +9,8 @@
 //                     [--fm nautilus|nemo|caja]
 //       one session of Nautilus (or of Nemo or Caja, the GTK 3 file
 //       managers, which open the same folder the same way): its figures
-//       into FILE as JSON, its output into LOG
+//       into FILE as JSON, its output into LOG (and, for the first part,
+//       without the module's debug lines, into without-lines.log beside it)
 #include <stdlib.h>
 
 #include <algorithm>
@@ -251,12 +252,14 @@ void openFolder(NautilusSession& session, const BenchFolder& folder, Figures& f)
   const std::size_t mark = session.process().mark();
   const double cpu = session.mainThreadMs();
   const auto pressed = session.press("Return");
-  const Settled opened = session.settle(pressed, kSettled, mark, true);
+  const Settled opened = session.settle(pressed, kSettled, mark, true, true);
   f["open_drawn_ms"] = ms(opened.drawn - pressed);
+  f["open_picture_ms"] = ms(opened.pictured - pressed);
   f["open_cpu_ms"] = session.mainThreadMs() - cpu;
   if (!shows(session, folder.path)) fail("the window did not open " + folder.path);
   f["rss_idle_kib"] = static_cast<double>(session.residentKiB());
-  say("folder opened: drawn after " + num(f["open_drawn_ms"]) + " ms");
+  say("folder opened: drawn after " + num(f["open_drawn_ms"]) + " ms, its pixels final after " +
+      num(f["open_picture_ms"]) + " ms");
 }
 
 // Saves while the folder is shown with nothing selected, beside the same
@@ -390,19 +393,37 @@ void memory(NautilusSession& session, const BenchFolder& folder, Figures& f) {
       " more");
 }
 
-Figures measure(NautilusSession& session, const std::string& states) {
+// What a user meets, in a session without the module's debug lines: a
+// user does not ask for them, and writing them is work of the main thread
+// (in Caja more than the module's own for the badges of a folder; in GNOME
+// Files a line for each menu, built again at each save that touches the
+// selection).  Start-up, the folder opened and the stream of saves with
+// menus need no line: they settle on the screen and the CPU.
+Figures userSteps(NautilusSession& session, const std::string& states) {
   const BenchFolder folder = benchFolder(account());
   Figures f;
   startUp(session, f);
   session.focusView();
-  // Nemo and Caja: the folder, saves and menus during saves; their menus'
-  // own figures come from scripts/bench --gtk3.
+  openFolder(session, folder, f);
+  savesWithMenus(session, folder, states, f);
+  return f;
+}
+
+// Everything else, in a session with the lines: the saves' figures and the
+// checks of the menus read them.  Start-up and the folder's opening are
+// steps on the way here; their figures are those of `userSteps`.
+Figures measure(NautilusSession& session, const std::string& states) {
+  const BenchFolder folder = benchFolder(account());
+  Figures f, steps;
+  startUp(session, steps);
+  session.focusView();
+  // Nemo and Caja: the folder and saves; their menus' own figures come
+  // from scripts/bench --gtk3.
   const bool nautilus = session.fm() == FileManagerKind::nautilus;
   if (nautilus) smallFolderTrips(session, folder, states, f);
-  openFolder(session, folder, f);
+  openFolder(session, folder, steps);
   saves(session, states, f);
   movingSaves(session, states, f);
-  savesWithMenus(session, folder, states, f);
   if (nautilus) {
     menus(session, folder, f);
     memory(session, folder, f);
@@ -416,8 +437,16 @@ int session(const std::string& states, bool module, const std::string& out,
   installStateFile(spare(states, 0), stateFile());
   Figures figures;
   {
+    const std::string quietLog =
+        (std::filesystem::path(log).parent_path() / "without-lines.log").string();
+    say("without the module's debug lines");
+    NautilusSession session(benchFolder(account()), module, quietLog, fm, false);
+    figures = userSteps(session, states);
+  }
+  {
+    say("with the module's debug lines");
     NautilusSession session(benchFolder(account()), module, log, fm);
-    figures = measure(session, states);
+    figures.merge(measure(session, states));
   }
   platform::json::Writer w;
   w.beginObject();

@@ -30,14 +30,14 @@ bool isBadgeAnswer(const NautilusLine& line) {
 }
 
 NautilusSession::NautilusSession(const BenchFolder& folder, bool module, const std::string& log,
-                                 FileManagerKind fm)
-    : module_(module), fm_(fm) {
+                                 FileManagerKind fm, bool lines)
+    : module_(module), lines_(lines), fm_(fm) {
   // GTK's GL renderer keeps a software-drawn window on "Loading" for long
   // on a busy machine; settings in memory keep each session alike.
   std::map<std::string, std::string> env{
       {"GSK_RENDERER", "cairo"},      {"GDK_BACKEND", "x11"},       {"NO_AT_BRIDGE", "1"},
-      {"GTK_A11Y", "none"},           {"GSETTINGS_BACKEND", "memory"},
-      {"G_MESSAGES_DEBUG", "orvalune"}};
+      {"GTK_A11Y", "none"},           {"GSETTINGS_BACKEND", "memory"}};
+  if (lines) env["G_MESSAGES_DEBUG"] = "orvalune";
   std::vector<std::string> argv{"nautilus", "--new-window", folder.parent};
   if (fm == FileManagerKind::nemo) argv = {"nemo", folder.parent};
   if (fm == FileManagerKind::caja) {
@@ -82,18 +82,27 @@ std::string NautilusSession::locations() {
 }
 
 Settled NautilusSession::settle(Clock::time_point from, Clock::duration quiet, std::size_t mark,
-                                bool badge) {
-  return settleWindow(main_, from, quiet, mark, badge, false);
+                                bool badge, bool pixels) {
+  return settleWindow(main_, from, quiet, mark, badge, false, pixels);
 }
 
 Settled NautilusSession::settleWindow(unsigned long window, Clock::time_point from,
                                       Clock::duration quiet, std::size_t mark, bool badge,
-                                      bool drawn) {
+                                      bool drawn, bool pixels) {
   const auto deadline = Clock::now() + kSettleDeadline;
   std::deque<std::pair<Clock::time_point, double>> cpu;  // the main thread's, over time
   std::size_t seen = mark;
   Clock::time_point lastLine = from;
-  bool badged = !badge || !module_;
+  bool badged = !badge || !module_ || !lines_;
+  // The pixels as last read, the drawings seen by then, and the drawing
+  // that last changed them.
+  // (0 for none: a digest of pixels is 0 once in 2^64.)
+  std::uint64_t picture = pixels ? screen_.picture(window).value_or(0) : 0;
+  std::uint64_t pictureDamages = 0;
+  Clock::time_point pictured = from;
+  if (pixels) {
+    if (auto top = screen_.window(window)) pictureDamages = top->damages;
+  }
   for (;;) {
     const auto now = Clock::now();
     cpu.emplace_back(now, mainThreadMs());
@@ -107,12 +116,19 @@ Settled NautilusSession::settleWindow(unsigned long window, Clock::time_point fr
     auto top = screen_.window(window);
     if (!top) fail("a window Nautilus was measured in is gone");
     const Clock::time_point lastDamage = std::max(from, top->lastDamage);
+    if (pixels && top->damages != pictureDamages) {
+      // Read after the drawings seen: they are in the server's pixels.
+      pictureDamages = top->damages;
+      const std::uint64_t now = screen_.picture(window).value_or(0);
+      if (now != picture) pictured = lastDamage;
+      picture = now;
+    }
     const bool idle = cpu.front().first <= now - quiet &&
                       cpu.back().second - cpu.front().second <=
                           kIdleShare * std::chrono::duration<double, std::milli>(quiet).count();
     if (badged && (!drawn || top->lastDamage > from) && now - std::max(lastDamage, lastLine) >= quiet &&
         idle) {
-      return {lastDamage, now};
+      return {lastDamage, now, pixels ? pictured : lastDamage};
     }
     if (now > deadline) {
       fail(std::string("Nautilus did not settle: ") + (badged ? "" : "no badge answered, ") +
@@ -140,7 +156,7 @@ void NautilusSession::focusView() {
 }
 
 void NautilusSession::checkMenuFor(std::size_t mark, std::size_t count) {
-  if (!module_ || count == 0) return;
+  if (!module_ || !lines_ || count == 0) return;
   // The module's menu lists the selection's URLs, each with its scheme.
   auto line = process_->waitFor(
       mark, [](const NautilusLine& l) { return l.module && l.message.rfind("menu for ", 0) == 0; },

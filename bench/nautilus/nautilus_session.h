@@ -30,6 +30,10 @@ struct SessionFailure {
 struct Settled {
   Clock::time_point drawn;
   Clock::time_point at;
+  /// When its pixels last changed (the drawing after which they were what
+  /// they are at `at`), for a step that watched them; else `drawn`.  A
+  /// window drawn again the same is drawn, not changed.
+  Clock::time_point pictured;
 };
 
 /// The file managers a session may run: GNOME Files, or the GTK 3 ones
@@ -40,10 +44,12 @@ class NautilusSession {
  public:
   /// Starts the file manager (GNOME Files unless said) on `folder.parent`
   /// and waits for its window.  With `module`, the module's lines are part
-  /// of what must settle.  Caja reads its modules from the folder in
-  /// $ORVALUNE_MODULE_FOLDER.
+  /// of what must settle.  Without `lines`, the module writes none, as for
+  /// a user who did not ask for them: steps then settle on the screen and
+  /// the CPU alone, and no menu is checked.  Caja reads its modules from
+  /// the folder in $ORVALUNE_MODULE_FOLDER.
   NautilusSession(const BenchFolder& folder, bool module, const std::string& log,
-                  FileManagerKind fm = FileManagerKind::nautilus);
+                  FileManagerKind fm = FileManagerKind::nautilus, bool lines = true);
   FileManagerKind fm() const { return fm_; }
   ~NautilusSession();
 
@@ -58,9 +64,10 @@ class NautilusSession {
   /// The main window's content is drawn and Nautilus is idle: no drawing,
   /// no line of the module and under a tenth of a CPU on its main thread
   /// for `quiet`, counting the lines from `mark` on.  With `badge`, also
-  /// a badge answer among them.
+  /// a badge answer among them.  With `pixels`, the window's pixels are
+  /// read after each drawing, for `Settled::pictured`.
   Settled settle(Clock::time_point from, Clock::duration quiet, std::size_t mark,
-                 bool badge = false);
+                 bool badge = false, bool pixels = false);
   /// The folders the windows show, as Nautilus tells the bus.
   std::string locations();
 
@@ -83,10 +90,11 @@ class NautilusSession {
 
  private:
   Settled settleWindow(unsigned long window, Clock::time_point from, Clock::duration quiet,
-                       std::size_t mark, bool badge, bool drawn);
+                       std::size_t mark, bool badge, bool drawn, bool pixels = false);
   void checkMenuFor(std::size_t mark, std::size_t count);
 
   bool module_;
+  bool lines_;
   FileManagerKind fm_;
   XScreen screen_;
   std::unique_ptr<NautilusProcess> process_;

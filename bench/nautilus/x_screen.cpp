@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
@@ -303,6 +304,27 @@ void XScreen::click(int x, int y) {
 void XScreen::focus(unsigned long window) {
   XSetInputFocus(impl_->input, window, RevertToParent, CurrentTime);
   XSync(impl_->input, False);
+}
+
+std::optional<std::uint64_t> XScreen::picture(unsigned long window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(impl_->input, window, &attributes) ||
+      attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
+  XImage* image = XGetImage(impl_->input, window, 0, 0, attributes.width, attributes.height,
+                            AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  // FNV-1a over the rows' pixels, without the padding at their ends.
+  std::uint64_t digest = 14695981039346656037ull;
+  const std::size_t row = static_cast<std::size_t>(image->width) * image->bits_per_pixel / 8;
+  for (int y = 0; y < image->height; ++y) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image->data) +
+                        static_cast<std::size_t>(y) * image->bytes_per_line;
+    for (std::size_t x = 0; x < row; ++x) digest = (digest ^ bytes[x]) * 1099511628211ull;
+  }
+  XDestroyImage(image);
+  return digest;
 }
 
 }  // namespace ov::bench

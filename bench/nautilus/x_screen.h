@@ -69,6 +69,10 @@ class XScreen {
   void click(int x, int y);
   /// Gives the keyboard to the window, as a window manager would.
   void focus(unsigned long window);
+  /// A digest of the window's pixels as the server holds them now; nothing
+  /// when the window is gone or not shown.  Two pictures alike give the
+  /// same digest: a window drawn again the same has not changed.
+  std::optional<std::uint64_t> picture(unsigned long window);
 
  private:
   struct Impl;

@@ -154,7 +154,7 @@ bool Results::addNautilus(const std::vector<std::string>& sessions, std::string&
     static const char* const kFields[] = {
         "startup_drawn_ms",    "startup_cpu_ms",       "idle_answer_ms",
         "enter_idle_answer_ms", "leave_idle_answer_ms", "enter_save_answer_ms",
-        "leave_save_answer_ms", "open_drawn_ms",        "open_cpu_ms",
+        "leave_save_answer_ms", "open_drawn_ms",        "open_picture_ms",      "open_cpu_ms",
         "rss_idle_kib",        "menu_1_ms",            "menu_some_ms",
         "menu_all_ms",         "rss_first_menu_kib",   "rss_cycles_kib",
         "cycles",              "menu_cycle_ms",        "saves",

@@ -160,8 +160,10 @@ const std::vector<Row>& tableRows() {
 const std::vector<Row>& gtk3FileManagerRows() {
   using Goal = Row::Goal;
   static const std::vector<Row> rows{
-      {"folder of 2,000 files: final picture with its badges (pixels), opened from its parent", "ms", {"nautilus:on:open_drawn_ms", 1},
-       "without the module", Quantity{"nautilus:off:open_drawn_ms", 1}, Goal::ratio, 1.2},
+      {"folder of 2,000 files: final picture with its badges (pixels), opened from its parent", "ms", {"nautilus:on:open_picture_ms", 1},
+       "without the module", Quantity{"nautilus:off:open_picture_ms", 1}, Goal::ratio, 1.2},
+      {"… its window last drawn (DAMAGE), its pixels changed or not", "ms", {"nautilus:on:open_drawn_ms", 1},
+       "without the module", Quantity{"nautilus:off:open_drawn_ms", 1}},
       {"… the file manager's main-thread CPU for it", "ms", {"nautilus:on:open_cpu_ms", 1},
        "without the module", Quantity{"nautilus:off:open_cpu_ms", 1}, Goal::ratio, 1.3},
       {"longest main-loop hold during a stream of saves with menus ({nautilus:on:stream_saves} saves, {nautilus:on:stream_menus} menus in 30 s; D-Bus read)", "ms", {"nautilus:on:stream_answer_ms", 1},

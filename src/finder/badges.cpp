@@ -18,7 +18,7 @@ void FinderSync::requestBadgeIdentifier(const FileUrl& url) {
   // What onOrvalune does, with the standardised URL made at most once for
   // the lookup and for `badged`, and not at all when the host's is.
   std::optional<FileUrl> made;
-  const FileUrl& standard = url.isStandard() ? url : made.emplace(url.standardized());
+  const FileUrl& standard = url.standardized(made);
   if (!refresh()->confirmedAt(standard.pathView())) return;
   platform::shared<platform::Controller>().setBadgeIdentifier("on", url);
   badged_.insert(standard.decodedPath());

@@ -48,6 +48,11 @@ class FileUrl {
   /// percent-encoded the one canonical way, trailing "/" kept.  URLs from the
   /// host and URLs made from paths meet in this form.
   FileUrl standardized() const;
+  /// The same, without a copy when the URL is standard already: the
+  /// standardised URL is made into `made` only when it is not.
+  const FileUrl& standardized(std::optional<FileUrl>& made) const {
+    return standard_ ? *this : made.emplace(standardized());
+  }
 
   /// The folder that holds this item, as a folder URL ("/" for the root).
   FileUrl deletingLastPathComponent() const;

@@ -50,10 +50,11 @@ TEST_F(Emblems, RememberedByStandardisedUrlAndOnlyTheBadgeHasAnEmblem) {
 // call is over.  The item being answered needs no ask of its own.
 TEST_F(Emblems, AsksWaitForTheMainLoopAndSkipTheItemBeingAnswered) {
   auto controller = make();
-  controller->answering(url("file:///M/./a.wav"));
-  controller->setBadgeIdentifier("on", url("file:///M/a.wav"));
+  const FileUrl answered = url("file:///M/./a.wav").standardized();
+  controller->answering(&answered);
+  controller->setBadgeIdentifier("on", url("file:///M/./a.wav"));
   controller->setBadgeIdentifier("on", url("file:///M/b.wav"));
-  controller->answering(std::nullopt);
+  controller->answering(nullptr);
   EXPECT_TRUE(asked.empty());
   while (turn()) {
   }
@@ -113,9 +114,9 @@ TEST_F(Emblems, BadgesChangedWhileAskingAreAskedForLater) {
   EmblemController controller(
       [&](const FileUrl& asked) {
         log.push_back(asked.text());
-        self->answering(asked);
+        self->answering(&asked);
         self->setBadgeIdentifier("on", asked);  // the answer: no new ask
-        self->answering(std::nullopt);
+        self->answering(nullptr);
         if (asked.text() == "file:///M/a.wav") self->setBadgeIdentifier("", url("file:///M/b.wav"));
       },
       "emblem-orvalune", 1);
