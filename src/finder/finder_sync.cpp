@@ -305,9 +305,9 @@ void FinderSync::menusReady(std::shared_ptr<const SharedState> state) {
   releaseWhenQuiet();
 }
 
-void FinderSync::releaseWhenQuiet() {
+void FinderSync::releaseWhenQuiet(std::chrono::milliseconds delay) {
   shared<platform::Background>().after(
-      kSpareKept, [self = std::weak_ptr<FinderSync*>(self_), states = menuStates_,
+      delay, [self = std::weak_ptr<FinderSync*>(self_), states = menuStates_,
                    target = static_cast<const void*>(this)] {
         auto alive = self.lock();
         // A state that came since starts its own wait.
@@ -315,19 +315,27 @@ void FinderSync::releaseWhenQuiet() {
         FinderSync& finder = **alive;
         auto state = finder.state_;
         auto made = std::make_shared<std::shared_ptr<const SharedState>>();
+        auto later = std::make_shared<bool>(false);
         shared<platform::Background>().start(
-            [state, made, target] {
+            [state, made, later, target] {
               // One copy of the state in memory for every process of the
               // container, with menus' data of its own.
-              if (auto view = SharedState::shared(*state)) {
+              if (auto view = SharedState::shared(*state, later.get())) {
                 Menus::prepare(*view, target, std::string(kRunAction));
                 *made = std::move(view);
               }
             },
-            [self, state, made, states] {
+            [self, state, made, later, states] {
               auto alive = self.lock();
-              if (alive && *made && (*alive)->state_ == state && (*alive)->menuState_ == state &&
-                  (*alive)->menuStates_ == states && !(*alive)->loading_) {
+              const bool current = alive && (*alive)->state_ == state &&
+                                   (*alive)->menuState_ == state &&
+                                   (*alive)->menuStates_ == states && !(*alive)->loading_;
+              if (current && !*made && *later) {
+                // No other process would use it yet: one started later
+                // may lay out the same state, or want this one's.
+                (*alive)->releaseWhenQuiet(kShareAgain);
+              }
+              if (current && *made) {
                 // The same state laid out elsewhere: menus made of either
                 // are alike, so the asks of one made before still stand.
                 auto read = std::exchange((*alive)->state_, *made);

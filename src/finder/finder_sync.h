@@ -133,6 +133,9 @@ class FinderSync {
   // a state came in: the companion saves several times a second while it
   // uploads, then stays quiet for long.
   static constexpr std::chrono::milliseconds kSpareKept{10'000};
+  // How often a process that found no other to share its state with looks
+  // again, while its state stays.
+  static constexpr std::chrono::milliseconds kShareAgain{60'000};
 
   std::shared_ptr<const SharedState> state_;
   // The newest state whose menus' data is built, which menus are made of,
@@ -207,7 +210,7 @@ class FinderSync {
   // Once no new state came for a while, the state in use is shared with the
   // other processes of the container, and the memory kept for the next load
   // goes back to the system.
-  void releaseWhenQuiet();
+  void releaseWhenQuiet(std::chrono::milliseconds delay = kSpareKept);
 
   bool loading_ = false;     // a load read in the background, or its badges going out
   bool preparing_ = false;   // the menus' data of the state being built

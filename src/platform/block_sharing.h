@@ -50,6 +50,10 @@ class BlockSharing {
   /// it came free in time.
   virtual bool awaitTurn(const std::string& group, std::chrono::milliseconds limit) = 0;
 
+  /// Whether blocks can be shared here at all (a runtime folder of the
+  /// user's own).
+  virtual bool possible(const std::string& group) = 0;
+
   /// Says that this process would map the group's blocks; `othersWant`
   /// then tells the other processes of the group so, while it lives.
   virtual void want(const std::string& group) = 0;

@@ -166,11 +166,15 @@ std::shared_ptr<const SharedState> sameState(std::shared_ptr<const platform::Sha
 
 }  // namespace
 
-std::shared_ptr<const SharedState> SharedState::shared(const SharedState& state) {
+std::shared_ptr<const SharedState> SharedState::shared(const SharedState& state, bool* later) {
+  if (later) *later = false;
   if (!state.source_) return nullptr;
   auto& sharing = platform::shared<platform::BlockSharing>();
   const std::string file = url();
-  if (!sharing.othersWant(file)) return nullptr;
+  if (!sharing.othersWant(file)) {
+    if (later) *later = sharing.possible(file);
+    return nullptr;
+  }
   // The same bytes make the same state: the hash of the text read stands
   // for the state, whatever the file holds by now.
   const std::uint64_t content = platform::contentHash(*state.source_);

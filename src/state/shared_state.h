@@ -69,7 +69,10 @@ struct SharedState {
   /// process would use it, it cannot be shared, or `state` was not read
   /// from a file.  For the worker, when no new state is expected soon: it
   /// may wait for another process's turn, and laying out takes a while.
-  static std::shared_ptr<const SharedState> shared(const SharedState& state);
+  /// `later`, when given, says whether it might be shared later: sharing
+  /// is possible here, but no other process would use it now.
+  static std::shared_ptr<const SharedState> shared(const SharedState& state,
+                                                   bool* later = nullptr);
 
   /// What `load` decodes: the bytes of the state file, read into the arena
   /// that a state of them will live in.  Nothing when the file is missing,

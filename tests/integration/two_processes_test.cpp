@@ -64,10 +64,11 @@ class TwoProcesses : public testing::ProgramFixture {
     return false;
   }
 
-  // Hosts share their state once no new one came for a while (ten seconds):
-  // waits for that, for a minute at most.
+  // Hosts share their state once no new one came for a while (ten seconds),
+  // and a host that found none to share with looks again every minute:
+  // waits for that, for two minutes at most.
   static bool sharesSoon(int pid) {
-    for (int tries = 0; tries < 600; ++tries) {
+    for (int tries = 0; tries < 1200; ++tries) {
       if (mapsShared(pid)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -169,6 +170,26 @@ TEST_F(TwoProcesses, EachAnswersAsOneAloneAndBothFollowEverySave) {
     EXPECT_NE(menu(*child, "new.wav").find("\"Epsilon\""), std::string::npos);
   }
   for (auto* child : {first.get(), second.get(), third.get()}) {
+    child->closeInput();
+    EXPECT_EQ(child->wait(), 0) << child->errors();
+  }
+}
+
+// A host started after the other's quiet moment, when that one found no
+// process to share with: the two still come to share one copy.
+TEST_F(TwoProcesses, AHostThatComesLaterSharesWithOneAlreadyQuiet) {
+  ASSERT_EQ(companion({"save"}, account("a.wav", "/Alpha")).status, 0);
+  auto first = shown();
+  follow(*first, "a.wav");
+  // Its quiet moment passes with no other process.
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  EXPECT_FALSE(mapsShared(first->pid()));
+  auto second = shown();
+  follow(*second, "a.wav");
+  EXPECT_TRUE(sharesSoon(second->pid()));
+  EXPECT_TRUE(sharesSoon(first->pid()));
+  EXPECT_EQ(menu(*first, "new.wav"), menu(*second, "new.wav"));
+  for (auto* child : {first.get(), second.get()}) {
     child->closeInput();
     EXPECT_EQ(child->wait(), 0) << child->errors();
   }

@@ -219,6 +219,8 @@ class MemfdSharing final : public BlockSharing {
     return free;
   }
 
+  bool possible(const std::string& group) override { return !folderOf(group).empty(); }
+
   void want(const std::string& group) override {
     const std::string folder = folderOf(group);
     if (folder.empty()) return;
