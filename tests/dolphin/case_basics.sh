@@ -37,6 +37,10 @@ open_dolphin "$other"
 wait_for "both folders are listed" 20 looking_is "$music" "$other"
 made=$(grep -acE "$ready" "$log")
 ((made == 2)) || fail "$made extensions were made, not one in each of two processes"
+say "Once no save came for a while, the two processes share one copy of the state"
+shares() { grep -q "memfd:orvalune-state" "/proc/$1/maps" 2>/dev/null; }
+wait_for "the second window's process uses the shared copy" 90 shares "$dolphin_pid"
+wait_for "so does the first window's" 90 shares "$first_pid"
 kill -TERM "$dolphin_pid"
 wait_for "the second window is gone" 10 window_gone "Other.*"
 
