@@ -16,7 +16,7 @@
 
 namespace {
 
-const ov::snapshot::Key kKey{7, 8, 9, {10, 11}, {12, 13}};
+constexpr std::uint64_t kContent = 7;
 
 bool within(std::string_view text, std::span<const char> block) {
   return text.empty() ||
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t bytes = ov::snapshot::size(*state);
   std::vector<std::max_align_t> memory(bytes / sizeof(std::max_align_t) + 1);
   const std::span<char> block(reinterpret_cast<char*>(memory.data()), bytes);
-  ov::snapshot::write(*state, {kKey, 0}, block);
+  ov::snapshot::write(*state, kContent, block);
   const bool untouched = end == std::string_view::npos || end + 1 >= input.size();
   if (!untouched) {
     const std::string_view changes = input.substr(end + 1);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       block[at % bytes] = changes[i + 4];
     }
   }
-  const auto view = ov::snapshot::read(block, kKey, nullptr);
+  const auto view = ov::snapshot::read(block, kContent, nullptr);
   if (untouched) require(view != nullptr, "a block as it was laid out is taken");
   if (!view) return 0;
   for (const ov::Upload& upload : view->uploads) {

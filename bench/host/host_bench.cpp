@@ -349,6 +349,14 @@ Second secondProcess(const std::string& program, const std::map<std::string, std
   if (!host.sync("before-second", std::chrono::seconds(60))) fail("the host did not answer");
   constexpr std::size_t kSaves = 4;
   constexpr milliseconds kApart(1000);
+  // Lets both hosts run until `until`, their lines read and dropped.
+  const auto both = [&](Clock::time_point until) {
+    while (Clock::now() < until) {
+      const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+      host.next(std::min(left, milliseconds(50)));
+      other.next(std::min(left, milliseconds(50)));
+    }
+  };
   Second out;
   out.saves = kSaves;
   const auto firstBefore = processCpuMs(host.pid());
@@ -356,13 +364,8 @@ Second secondProcess(const std::string& program, const std::map<std::string, std
   for (std::size_t i = 0; i < kSaves; ++i) {
     home.install(static_cast<std::uint32_t>(1 + (i % variants)));
     platform::shared<platform::NotificationCenter>().post(std::string(OV::changed()));
-    // Both follow the save meanwhile; their lines are read and dropped.
-    const auto until = Clock::now() + kApart;
-    while (Clock::now() < until) {
-      const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
-      host.next(std::min(left, milliseconds(50)));
-      other.next(std::min(left, milliseconds(50)));
-    }
+    // Both follow the save meanwhile.
+    both(Clock::now() + kApart);
   }
   if (!host.sync("second", std::chrono::seconds(120)) ||
       !other.sync("second", std::chrono::seconds(120))) {
@@ -374,14 +377,9 @@ Second secondProcess(const std::string& program, const std::map<std::string, std
   if (secondBefore && secondAfter) out.secondCpuPerSave = (*secondAfter - *secondBefore) / kSaves;
   out.first = mappedMemoryKiB(host.pid()).value_or(MappedMemory{});
   out.second = mappedMemoryKiB(other.pid()).value_or(MappedMemory{});
-  // The memory kept for the next load goes back 10 s after the last state
-  // came in; the lines meanwhile are dropped.
-  const auto quiet = Clock::now() + std::chrono::seconds(12);
-  while (Clock::now() < quiet) {
-    const auto left = std::chrono::duration_cast<milliseconds>(quiet - Clock::now());
-    host.next(std::min(left, milliseconds(50)));
-    other.next(std::min(left, milliseconds(50)));
-  }
+  // Once no state came for 10 s the processes share one copy, and the
+  // memory kept for the next load goes back.
+  both(Clock::now() + std::chrono::seconds(12));
   out.firstQuiet = mappedMemoryKiB(host.pid()).value_or(MappedMemory{});
   out.secondQuiet = mappedMemoryKiB(other.pid()).value_or(MappedMemory{});
   const auto status = other.finish();

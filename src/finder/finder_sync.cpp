@@ -307,52 +307,61 @@ void FinderSync::menusReady(std::shared_ptr<const SharedState> state) {
 
 void FinderSync::releaseWhenQuiet(std::chrono::milliseconds delay) {
   shared<platform::Background>().after(
-      delay, [self = std::weak_ptr<FinderSync*>(self_), states = menuStates_,
-                   target = static_cast<const void*>(this)] {
+      delay, [self = std::weak_ptr<FinderSync*>(self_), states = menuStates_] {
         auto alive = self.lock();
         // A state that came since starts its own wait.
         if (!alive || (*alive)->menuStates_ != states || (*alive)->loading_) return;
-        FinderSync& finder = **alive;
-        auto state = finder.state_;
-        auto made = std::make_shared<std::shared_ptr<const SharedState>>();
-        auto later = std::make_shared<bool>(false);
-        shared<platform::Background>().start(
-            [state, made, later, target] {
-              // One copy of the state in memory for every process of the
-              // container, with menus' data of its own.
-              if (auto view = SharedState::shared(*state, later.get())) {
-                Menus::prepare(*view, target, std::string(kRunAction));
-                *made = std::move(view);
-              }
-            },
-            [self, state, made, later, states] {
-              auto alive = self.lock();
-              const bool current = alive && (*alive)->state_ == state &&
-                                   (*alive)->menuState_ == state &&
-                                   (*alive)->menuStates_ == states && !(*alive)->loading_;
-              if (current && !*made && *later) {
-                // No other process would use it yet: one started later
-                // may lay out the same state, or want this one's.
-                (*alive)->releaseWhenQuiet(kShareAgain);
-              }
-              if (current && *made) {
-                // The same state laid out elsewhere: menus made of either
-                // are alike, so the asks of one made before still stand.
-                auto read = std::exchange((*alive)->state_, *made);
-                auto menus = std::exchange((*alive)->menuState_, *made);
-                shared<platform::Background>().start(
-                    [read = std::move(read), menus = std::move(menus)]() mutable {
-                      menus.reset();
-                      read.reset();
-                    },
-                    [] {});
-              }
-              // Unmapping a large block takes a while: not on the main
-              // thread.  The state read, when it went, is in it too.
-              shared<platform::Background>().start(
-                  [] { shared<platform::LargeBlocks>().release(); }, [] {});
-            });
+        (*alive)->share();
       });
+}
+
+void FinderSync::share() {
+  struct Shared {
+    std::shared_ptr<const SharedState> read, made;
+    bool later = false;
+  };
+  auto job = std::make_shared<Shared>(Shared{state_, nullptr, false});
+  shared<platform::Background>().start(
+      [job, target = static_cast<const void*>(this)] {
+        // One copy of the state in memory for every process of the
+        // container, with menus' data of its own.
+        if (auto view = SharedState::shared(*job->read, &job->later)) {
+          Menus::prepare(*view, target, std::string(kRunAction));
+          job->made = std::move(view);
+        }
+      },
+      [self = std::weak_ptr<FinderSync*>(self_), job, states = menuStates_] {
+        auto read = std::move(job->read);
+        if (auto alive = self.lock()) {
+          (*alive)->useShared(std::move(read), std::move(job->made), job->later, states);
+        }
+      });
+}
+
+void FinderSync::useShared(std::shared_ptr<const SharedState> read,
+                           std::shared_ptr<const SharedState> made, bool later,
+                           std::uint64_t states) {
+  const bool current =
+      state_ == read && menuState_ == read && menuStates_ == states && !loading_;
+  if (current && made) {
+    // The same state laid out elsewhere: menus made of either are alike,
+    // so the asks of one made before still stand.
+    state_ = made;
+    menuState_ = std::move(made);
+  } else if (current && later) {
+    // No other process would use it yet: one started later may lay out the
+    // same state, or want this one's.
+    releaseWhenQuiet(kShareAgain);
+  }
+  // The state read may be a large one's last hold, and unmapping a large
+  // block takes a while: both on the worker, the block of the state read
+  // then among those given back.
+  shared<platform::Background>().start(
+      [read = std::move(read)]() mutable {
+        read.reset();
+        shared<platform::LargeBlocks>().release();
+      },
+      [] {});
 }
 
 void FinderSync::applied() {

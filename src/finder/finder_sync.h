@@ -211,6 +211,13 @@ class FinderSync {
   // other processes of the container, and the memory kept for the next load
   // goes back to the system.
   void releaseWhenQuiet(std::chrono::milliseconds delay = kSpareKept);
+  // Shares the state in use on the worker, then `useShared` on the main
+  // thread.
+  void share();
+  // Uses `made`, the shared copy of `read`, when `read` is still the state
+  // in use; else, when `later`, looks again in a while.
+  void useShared(std::shared_ptr<const SharedState> read, std::shared_ptr<const SharedState> made,
+                 bool later, std::uint64_t states);
 
   bool loading_ = false;     // a load read in the background, or its badges going out
   bool preparing_ = false;   // the menus' data of the state being built

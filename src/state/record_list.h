@@ -10,6 +10,7 @@
 #include <memory_resource>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -58,7 +59,10 @@ class RecordList {
   const T* begin() const { return data(); }
   const T* end() const { return data() + size(); }
   const T& operator[](std::size_t i) const { return data()[i]; }
-  const T& at(std::size_t i) const { return viewing() ? view_[i] : own_.at(i); }
+  const T& at(std::size_t i) const {
+    if (i >= size()) throw std::out_of_range("RecordList::at");
+    return data()[i];
+  }
   const T& front() const { return data()[0]; }
   const T& back() const { return data()[size() - 1]; }
   std::span<const T> span() const { return {data(), size()}; }

@@ -1,6 +1,5 @@
 #include "state/shared_state.h"
 
-#include <algorithm>
 #include <new>
 
 #include "platform/block_sharing.h"
@@ -159,9 +158,7 @@ std::shared_ptr<const SharedState> sameState(std::shared_ptr<const platform::Sha
                                              std::uint64_t content) {
   if (!block) return nullptr;
   const auto bytes = block->bytes();
-  const auto source = snapshot::sourceOf(bytes);
-  if (!source || source->content != content) return nullptr;
-  return snapshot::read(bytes, source->key, std::move(block));
+  return snapshot::read(bytes, content, std::move(block));
 }
 
 }  // namespace
@@ -186,13 +183,11 @@ std::shared_ptr<const SharedState> SharedState::shared(const SharedState& state,
   }
   // Another process may have laid it out just before this one's turn.
   if (auto view = sameState(sharing.newest(file), content)) return view;
-  const snapshot::Source source{platform::FileIdentity{}, content};
-  auto block = sharing.publish(file, snapshot::size(state), [&](std::span<char> bytes) {
-    snapshot::write(state, source, bytes);
-  });
-  if (!block) return nullptr;
-  const auto bytes = block->bytes();
-  return snapshot::read(bytes, source.key, std::move(block));
+  return sameState(sharing.publish(file, snapshot::size(state),
+                                   [&](std::span<char> bytes) {
+                                     snapshot::write(state, content, bytes);
+                                   }),
+                   content);
 }
 
 bool SharedState::write(std::string* why) const {

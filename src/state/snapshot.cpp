@@ -31,7 +31,7 @@ constexpr std::uint64_t layout() {
        {sizeof(Text), alignof(Text), sizeof(Song), alignof(Song), sizeof(Upload), alignof(Upload),
         sizeof(Slot), sizeof(Entry), alignof(Entry), sizeof(Odd), alignof(Odd),
         sizeof(std::optional<Text>), sizeof(std::optional<bool>),
-        sizeof(std::optional<std::int64_t>), sizeof(std::optional<std::uint32_t>), sizeof(Key)}) {
+        sizeof(std::optional<std::int64_t>), sizeof(std::optional<std::uint32_t>)}) {
     mix(value);
   }
   for (const char c : std::string_view(__VERSION__)) mix(static_cast<unsigned char>(c));
@@ -48,8 +48,7 @@ struct Header {
   std::uint64_t layout;
   std::uint64_t address;  // the pointers in the block are valid there only
   std::uint64_t size;
-  Key key;
-  std::uint64_t content;
+  std::uint64_t content;  // stands for the state laid out
   std::uint64_t seed;  // of the upload index's hash
   std::uint8_t signedIn, pro, hasFinals, hasLang;
   Section folders, finals, busy, lang, songs, uploads, slots, entries, folderTags, odd, strings;
@@ -274,11 +273,10 @@ bool indexHolds(const UploadIndex::Parts& index, std::size_t uploads, std::strin
 
 std::size_t size(const SharedState& state) { return plan(state).end; }
 
-void write(const SharedState& state, const Source& source, std::span<char> block) {
+void write(const SharedState& state, std::uint64_t content, std::span<char> block) {
   Plan p = plan(state);
   Header& h = p.header;
-  h.key = source.key;
-  h.content = source.content;
+  h.content = content;
   h.seed = state.derived<UploadIndex>().parts().seed;
   h.address = reinterpret_cast<std::uintptr_t>(block.data());
   char* base = block.data();
@@ -330,24 +328,16 @@ void write(const SharedState& state, const Source& source, std::span<char> block
   std::memcpy(base, &h, sizeof h);
 }
 
-std::optional<Source> sourceOf(std::span<const char> block) {
-  if (block.size() < sizeof(Header)) return std::nullopt;
+std::shared_ptr<const SharedState> read(std::span<const char> block, std::uint64_t content,
+                                        std::shared_ptr<const void> hold) {
+  if (!layoutReadable() || block.size() < sizeof(Header)) return nullptr;
   Header h;
   std::memcpy(&h, block.data(), sizeof h);
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.layout != layout() ||
-      h.address != reinterpret_cast<std::uintptr_t>(block.data()) || h.size != block.size()) {
-    return std::nullopt;
+      h.address != reinterpret_cast<std::uintptr_t>(block.data()) || h.size != block.size() ||
+      h.content != content) {
+    return nullptr;
   }
-  return Source{h.key, h.content};
-}
-
-std::shared_ptr<const SharedState> read(std::span<const char> block, const Key& key,
-                                        std::shared_ptr<const void> hold) {
-  if (!layoutReadable()) return nullptr;
-  const auto claimed = sourceOf(block);
-  if (!claimed || !(claimed->key == key)) return nullptr;
-  Header h;
-  std::memcpy(&h, block.data(), sizeof h);
   const std::size_t size = block.size();
   if (!sectionFits<Text>(h.folders, size) || !sectionFits<Text>(h.finals, size) ||
       !sectionFits<Text>(h.busy, size) || !sectionFits<Text>(h.lang, size) ||

@@ -10,11 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <memory>
 #include <span>
-
-#include "platform/files.h"
 
 namespace ov {
 
@@ -22,30 +19,20 @@ struct SharedState;
 
 namespace snapshot {
 
-/// The state file a snapshot was read from, as its identity vouches for it.
-using Key = platform::FileIdentity;
-
 /// The bytes a snapshot of `state` takes.
 std::size_t size(const SharedState& state);
 
-/// What a snapshot says of what it was read from.
-struct Source {
-  Key key;
-  std::uint64_t content = 0;  // platform::contentHash of the bytes read
-};
-
 /// Lays out `state` with its upload index in `block`, which holds
-/// `size(state)` bytes at the address where it will be read.
-void write(const SharedState& state, const Source& source, std::span<char> block);
-
-/// The source a block says it has, or nothing when it is no snapshot of
-/// this build at its address.  Cheap: the header alone.
-std::optional<Source> sourceOf(std::span<const char> block);
+/// `size(state)` bytes at the address where it will be read.  `content`
+/// stands for the state: the platform::contentHash of the text it was read
+/// from, since the same bytes make the same state.
+void write(const SharedState& state, std::uint64_t content, std::span<char> block);
 
 /// A state that views the snapshot in `block`, or nothing when the block is
-/// not one of this build, at this address, of `key`, or anything in it lies
-/// out of place.  `hold` keeps the block where it is for the state's life.
-std::shared_ptr<const SharedState> read(std::span<const char> block, const Key& key,
+/// not one of this build, at this address, of `content`, or anything in it
+/// lies out of place.  `hold` keeps the block where it is for the state's
+/// life.
+std::shared_ptr<const SharedState> read(std::span<const char> block, std::uint64_t content,
                                         std::shared_ptr<const void> hold);
 
 }  // namespace snapshot

@@ -28,7 +28,8 @@ constexpr const char* kState = R"({"signedIn":true,"pro":true,
              {"file":"/M//odd/./b.wav","size":4,"mtime":4,"path":"/A/y.wav","link":"ld","at":4,"stale":false}],
   "busy":["/M/busy.wav"],"lang":"de"})";
 
-const snapshot::Key kKey{1, 2, 3, {4, 5}, {6, 7}};
+// What stands for the state: the hash of the text it was read from.
+constexpr std::uint64_t kContent = 42;
 
 class Snapshot : public ::testing::Test {
  protected:
@@ -39,11 +40,11 @@ class Snapshot : public ::testing::Test {
     size = snapshot::size(*original);
     memory.resize(size / sizeof(std::max_align_t) + 1);
     block = {reinterpret_cast<char*>(memory.data()), size};
-    snapshot::write(*original, {kKey, 42}, block);
+    snapshot::write(*original, kContent, block);
   }
 
-  std::shared_ptr<const SharedState> read(const snapshot::Key& key = kKey) const {
-    return snapshot::read(block, key, nullptr);
+  std::shared_ptr<const SharedState> read(std::uint64_t content = kContent) const {
+    return snapshot::read(block, content, nullptr);
   }
 
   std::shared_ptr<const SharedState> original;
@@ -180,11 +181,11 @@ TEST_F(Snapshot, ABlockWithAnythingOutOfPlaceIsNoSnapshot) {
     c.spoil([&] { EXPECT_FALSE(read()) << c.what; });
     ASSERT_TRUE(read()) << "after " << c.what;
   }
-  // Cut short, of another file, or somewhere else in memory.
-  EXPECT_FALSE(snapshot::read(block.first(block.size() - 8), kKey, nullptr));
-  EXPECT_FALSE(read({1, 2, 3, {4, 5}, {6, 8}}));
+  // Cut short, of other bytes, or somewhere else in memory.
+  EXPECT_FALSE(snapshot::read(block.first(block.size() - 8), kContent, nullptr));
+  EXPECT_FALSE(read(kContent + 1));
   std::vector<std::max_align_t> elsewhere(memory);
-  EXPECT_FALSE(snapshot::read({reinterpret_cast<const char*>(elsewhere.data()), size}, kKey, nullptr));
+  EXPECT_FALSE(snapshot::read({reinterpret_cast<const char*>(elsewhere.data()), size}, kContent, nullptr));
 }
 
 }  // namespace
