@@ -12,6 +12,7 @@
 #include "state/shared_state.h"
 #include "state/snapshot.h"
 #include "state/state_json.h"
+#include "menu/song_matching.h"
 #include "state/upload_index.h"
 
 namespace {
@@ -58,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(within(song.path, block) && within(song.name, block) &&
                 (!song.link || within(*song.link, block)) && (!song.sha || within(*song.sha, block)),
             "a song's texts lie in the block");
+    // The songs of its name's base come from the block's groups, each one
+    // of the block's songs; as laid out, the same as the state's own.
+    for (const std::size_t match : ov::OV::matches(song.name, *view)) {
+      require(match < view->songs.size(), "a matched song is one of the state's");
+    }
+    if (untouched) {
+      require(ov::OV::matches(song.name, *view) == ov::OV::matches(song.name, *state),
+              "songs match as in the state laid out");
+    }
   }
   std::vector<std::string_view> shown;
   view->derived<ov::UploadIndex>().confirmedIn(

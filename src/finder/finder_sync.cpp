@@ -6,6 +6,7 @@
 
 #include "finder/badge_set.h"
 #include "menu/menus.h"
+#include "menu/song_matching.h"
 #include "platform/arena.h"
 #include "platform/background.h"
 #include "platform/bundle.h"
@@ -326,9 +327,13 @@ void FinderSync::share() {
         // One copy of the state in memory for every process of the
         // container, with menus' data of its own.
         if (auto view = SharedState::shared(*job->read, &job->later)) {
+          Menus::adopt(*job->read, *view);
           Menus::prepare(*view, target, std::string(kRunAction));
           job->made = std::move(view);
         }
+        // What only speeds up the next state's menus' data goes while the
+        // states stay as they are; it costs that state a few milliseconds.
+        OV::forgetEarlierBases();
       },
       [self = std::weak_ptr<FinderSync*>(self_), job, states = menuStates_] {
         auto read = std::move(job->read);
@@ -356,9 +361,13 @@ void FinderSync::useShared(std::shared_ptr<const SharedState> read,
   // The state read may be a large one's last hold, and unmapping a large
   // block takes a while: both on the worker, the block of the state read
   // then among those given back.
+  // So does the badge set kept for the next load's memory, while states
+  // stay as they are.
+  auto spare = std::make_shared<BadgeSet>(current ? std::move(spare_) : BadgeSet{});
   shared<platform::Background>().start(
-      [read = std::move(read)]() mutable {
+      [read = std::move(read), spare = std::move(spare)]() mutable {
         read.reset();
+        spare.reset();
         shared<platform::LargeBlocks>().release();
       },
       [] {});

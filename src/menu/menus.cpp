@@ -274,6 +274,15 @@ void prepare(const SharedState& state, const void* target,
   menus.get(state, filling);
 }
 
+void adopt(const SharedState& from, const SharedState& to) {
+  // Each keeps indexes into the state's lists and texts of its own.
+  to.adopt<BusyFiles>(from);
+  to.adopt<FolderTree>(from);
+  to.adopt<Offerable>(from);
+  to.adopt<UploadMenus>(from);
+  OV::adoptBases(from, to);
+}
+
 Built build(const std::vector<platform::FileUrl>& selection, const SharedState& state,
             const void* target, const std::optional<std::string>& action) {
   return build(selection, state, platform::mainBundle()->image("MenuTile"), target, action);

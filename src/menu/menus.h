@@ -34,6 +34,10 @@ Built build(const std::vector<platform::FileUrl>& selection, const SharedState& 
 void prepare(const SharedState& state, const void* target,
              const std::optional<std::string>& action);
 
+/// Gives `to`, the same state laid out elsewhere, the menus' data already
+/// built for `from`, so that it need not be built again.
+void adopt(const SharedState& from, const SharedState& to);
+
 /// The same with the default icon: the bundle's "MenuTile" image, looked up
 /// anew on each call.
 Built build(const std::vector<platform::FileUrl>& selection, const SharedState& state,

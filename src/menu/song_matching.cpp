@@ -11,6 +11,7 @@
 #include "platform/no_destructor.h"
 #include "platform/text.h"
 #include "state/ov.h"
+#include "state/song_index.h"
 #include "state/text_table.h"
 
 namespace ov::OV {
@@ -134,15 +135,21 @@ class KnownBases {
   TextPool texts_;
 };
 
+}  // namespace
+}  // namespace ov::OV
+
+namespace ov {
+
 // The state's songs grouped by base name, each group already in the order
-// a match gives: largest `at` first, the songs' order among equals.  The
-// groups lie one after the other in one array.
-struct SongBases {
-  explicit SongBases(const SharedState& state) : bases(state.songs.size() / 2) {
-    const auto& songs = state.songs;
-    std::vector<std::uint32_t> baseOfSong(songs.size(), TextTable::none);
+// a match gives: largest `at` first, the songs' order among equals.
+SongIndex::SongIndex(const SharedState& state) : SongIndex([&state] {
+  const auto& songs = state.songs;
+  TextTable bases(songs.size() / 2);
+  TextPool keys;
+  std::vector<std::uint32_t> baseOfSong(songs.size(), TextTable::none);
+  {
     std::unique_lock<std::mutex> lock;
-    KnownBases& known = KnownBases::shared(lock);
+    OV::KnownBases& known = OV::KnownBases::shared(lock);
     known.keepAbout(songs.size());
     // The known base names this state uses, numbered anew in the order they
     // first come.
@@ -158,52 +165,44 @@ struct SongBases {
       }
       baseOfSong[i] = local[id];
     }
-    lock.unlock();
-    const std::size_t count = bases.size();
-    // Each group's place, then its songs in their order, then by `at`.
-    starts.assign(count + 1, 0);
-    for (const std::uint32_t id : baseOfSong) {
-      if (id != TextTable::none) ++starts[id + 1];
+  }
+  const std::size_t count = bases.size();
+  // Each group's place, then its songs in their order, then by `at`.
+  std::vector<std::uint32_t> starts(count + 1, 0);
+  for (const std::uint32_t id : baseOfSong) {
+    if (id != TextTable::none) ++starts[id + 1];
+  }
+  for (std::size_t g = 0; g < count; ++g) starts[g + 1] += starts[g];
+  std::vector<std::uint32_t> order(starts.back());
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    if (baseOfSong[i] != TextTable::none) order[next[baseOfSong[i]]++] = static_cast<std::uint32_t>(i);
+  }
+  // Most groups hold one song or a few: those are sorted in place, by
+  // insertion, which keeps equals in their order as a stable sort does.
+  const auto later = [&](std::uint32_t x, std::uint32_t y) { return songs[x].at > songs[y].at; };
+  for (std::size_t g = 0; g < count; ++g) {
+    const std::size_t first = starts[g], last = starts[g + 1];
+    if (last - first > 16) {
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+                       order.begin() + static_cast<std::ptrdiff_t>(last), later);
+      continue;
     }
-    for (std::size_t g = 0; g < count; ++g) starts[g + 1] += starts[g];
-    order.resize(starts.back());
-    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t i = 0; i < songs.size(); ++i) {
-      if (baseOfSong[i] != TextTable::none) order[next[baseOfSong[i]]++] = i;
-    }
-    // Most groups hold one song or a few: those are sorted in place, by
-    // insertion, which keeps equals in their order as a stable sort does.
-    const auto later = [&](std::size_t x, std::size_t y) { return songs[x].at > songs[y].at; };
-    for (std::size_t g = 0; g < count; ++g) {
-      const std::size_t first = starts[g], last = starts[g + 1];
-      if (last - first > 16) {
-        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(first),
-                         order.begin() + static_cast<std::ptrdiff_t>(last), later);
-        continue;
-      }
-      for (std::size_t i = first + 1; i < last; ++i) {
-        const std::size_t song = order[i];
-        std::size_t j = i;
-        for (; j > first && later(song, order[j - 1]); --j) order[j] = order[j - 1];
-        order[j] = song;
-      }
+    for (std::size_t i = first + 1; i < last; ++i) {
+      const std::uint32_t song = order[i];
+      std::size_t j = i;
+      for (; j > first && later(song, order[j - 1]); --j) order[j] = order[j - 1];
+      order[j] = song;
     }
   }
+  std::vector<Key> named(count);
+  for (std::uint32_t g = 0; g < count; ++g) named[g] = {bases[g], bases.hash(g)};
+  return SongIndex(std::move(keys), std::move(named), std::move(starts), std::move(order));
+}()) {}
 
-  std::vector<std::size_t> group(std::string_view key) const {
-    const std::uint32_t id = bases.find(key);
-    if (id == TextTable::none) return {};
-    return {order.begin() + static_cast<std::ptrdiff_t>(starts[id]),
-            order.begin() + static_cast<std::ptrdiff_t>(starts[id + 1])};
-  }
+}  // namespace ov
 
-  TextPool keys;  // the base names' bytes
-  TextTable bases;
-  std::vector<std::size_t> starts;  // by base name, its group's first place in `order`
-  std::vector<std::size_t> order;
-};
-
-}  // namespace
+namespace ov::OV {
 
 std::string base(std::string_view name) {
   // Each pass searches the whole text, so the passes together may cost the
@@ -267,12 +266,23 @@ std::vector<Song> matches(std::string_view name, const std::vector<Song>& songs)
   return out;
 }
 
-void prepareBases(const SharedState& state) { state.derived<SongBases>(); }
+void prepareBases(const SharedState& state) { state.derived<SongIndex>(); }
+
+void adoptBases(const SharedState& from, const SharedState& to) { to.adopt<SongIndex>(from); }
+
+void forgetEarlierBases() {
+  std::unique_lock<std::mutex> lock;
+  KnownBases& known = KnownBases::shared(lock);
+  KnownBases gone = std::move(known);
+  known = KnownBases();
+  lock.unlock();
+}
 
 std::vector<std::size_t> matches(std::string_view name, const SharedState& state) {
   const std::string wanted = key(name);
   if (wanted.empty()) return {};
-  return state.derived<SongBases>().group(wanted);
+  const auto group = state.derived<SongIndex>().group(wanted);
+  return {group.begin(), group.end()};
 }
 
 }  // namespace ov::OV

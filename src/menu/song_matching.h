@@ -28,5 +28,10 @@ std::vector<Song> matches(std::string_view name, const std::vector<Song>& songs)
 /// out ahead of the first call.
 std::vector<std::size_t> matches(std::string_view name, const SharedState& state);
 void prepareBases(const SharedState& state);
+/// Gives `to`, the same state laid out elsewhere, the base names of `from`.
+void adoptBases(const SharedState& from, const SharedState& to);
+/// Lets go of the base names kept from earlier states, which make the next
+/// state's quicker to work out, once the states have stopped changing.
+void forgetEarlierBases();
 
 }  // namespace ov::OV

@@ -21,8 +21,10 @@ class LargeBlocks {
   virtual void* take(std::size_t& size) = 0;
   /// Gives a block back; it may be handed out again without new faults.
   virtual void give(void* block, std::size_t size) = 0;
-  /// Lets go of what is kept for the next taker: for a process that expects
-  /// no new state soon, which then holds no second state's memory idle.
+  /// Lets go of what is kept for the next taker, and of the memory that the
+  /// heap keeps free after the derived data of earlier states: for a process
+  /// that expects no new state soon, which then holds no second state's
+  /// memory idle.
   virtual void release() {}
 };
 

@@ -152,6 +152,23 @@ struct SharedState {
     cache_->items[std::type_index(typeid(T))] = std::make_shared<const T>(std::move(value));
   }
 
+  /// Takes what `derived<T>()` of `other` built, when it did and this state
+  /// has none: for a state of the same values laid out elsewhere, and only
+  /// for a T that keeps nothing of the state it was built from but indexes.
+  template <class T>
+  void adopt(const SharedState& other) const {
+    const std::type_index key(typeid(T));
+    std::shared_ptr<const void> item;
+    {
+      std::lock_guard lock(other.cache_->mutex);
+      auto it = other.cache_->items.find(key);
+      if (it == other.cache_->items.end() || !it->second) return;
+      item = it->second;
+    }
+    std::lock_guard lock(cache_->mutex);
+    cache_->items.emplace(key, std::move(item));
+  }
+
   /// Data derived from this state, built by T's constructor from the state
   /// on first use and kept for the state's life.  Safe from any thread, and
   /// built once: a thread that asks while another builds it waits for that

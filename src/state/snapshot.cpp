@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "state/shared_state.h"
+#include "state/song_index.h"
 #include "state/upload_index.h"
 
 namespace ov::snapshot {
@@ -18,6 +19,8 @@ namespace {
 using Entry = UploadIndex::Entry;
 using Odd = UploadIndex::Odd;
 using Slot = UploadIndex::Slot;
+using SongSlot = SongIndex::Slot;
+using SongKey = SongIndex::Key;
 
 constexpr char kMagic[8] = {'o', 'v', 's', 'n', 'a', 'p', '0', '1'};
 
@@ -26,10 +29,11 @@ constexpr char kMagic[8] = {'o', 'v', 's', 'n', 'a', 'p', '0', '1'};
 constexpr std::uint64_t layout() {
   std::uint64_t hash = 1469598103934665603ull;
   auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
-  mix(1);  // the format's own number
+  mix(2);  // the format's own number
   for (const std::size_t value :
        {sizeof(Text), alignof(Text), sizeof(Song), alignof(Song), sizeof(Upload), alignof(Upload),
         sizeof(Slot), sizeof(Entry), alignof(Entry), sizeof(Odd), alignof(Odd),
+        sizeof(SongSlot), sizeof(SongKey), alignof(SongKey),
         sizeof(std::optional<Text>), sizeof(std::optional<bool>),
         sizeof(std::optional<std::int64_t>), sizeof(std::optional<std::uint32_t>)}) {
     mix(value);
@@ -50,8 +54,10 @@ struct Header {
   std::uint64_t size;
   std::uint64_t content;  // stands for the state laid out
   std::uint64_t seed;  // of the upload index's hash
+  std::uint64_t songSeed;  // of the song index's
   std::uint8_t signedIn, pro, hasFinals, hasLang;
-  Section folders, finals, busy, lang, songs, uploads, slots, entries, folderTags, odd, strings;
+  Section folders, finals, busy, lang, songs, uploads, slots, entries, folderTags, odd;
+  Section songSlots, songKeys, songStarts, songOrder, strings;
 };
 static_assert(std::is_trivially_copyable_v<Header>);
 
@@ -99,6 +105,8 @@ Plan plan(const SharedState& state) {
     if (!sameBytes(index.entries[i].key, state.uploads[i].file)) texts += index.entries[i].key.size();
   }
   for (const Odd& odd : index.odd) texts += odd.folder.size() + odd.path.size();
+  const SongIndex::Parts songIndex = state.derived<SongIndex>().parts();
+  for (const SongKey& key : songIndex.keys) texts += key.text.size();
 
   Plan p;
   Header& h = p.header;
@@ -118,6 +126,10 @@ Plan plan(const SharedState& state) {
   h.entries = p.place<Entry>(index.entries.size());
   h.folderTags = p.place<std::uint32_t>(index.folderTags.size());
   h.odd = p.place<Odd>(index.odd.size());
+  h.songSlots = p.place<SongSlot>(songIndex.slots.size());
+  h.songKeys = p.place<SongKey>(songIndex.keys.size());
+  h.songStarts = p.place<std::uint32_t>(songIndex.starts.size());
+  h.songOrder = p.place<std::uint32_t>(songIndex.order.size());
   h.strings = p.place<char>(texts);
   h.size = p.end;
   return p;
@@ -149,6 +161,11 @@ T* at(char* base, const Section& section) {
 template <class T>
 const T* at(const char* base, const Section& section) {
   return reinterpret_cast<const T*>(base + section.at);
+}
+
+template <class T>
+void copyAll(std::span<const T> from, T* to) {
+  if (!from.empty()) std::memcpy(to, from.data(), from.size_bytes());
 }
 
 // --- Checking ------------------------------------------------------------
@@ -269,6 +286,28 @@ bool indexHolds(const UploadIndex::Parts& index, std::size_t uploads, std::strin
   return true;
 }
 
+// What a song lookup relies on: a slot table of a power of two with a free
+// slot and ids in range, keys inside the block, groups that follow one
+// another to the end of the order, and songs that are there.
+bool songIndexHolds(const SongIndex::Parts& index, std::size_t songs, std::string_view area) {
+  if (index.slots.empty() || !std::has_single_bit(index.slots.size())) return false;
+  bool free = false;
+  for (const SongSlot& slot : index.slots) {
+    if (slot.id != SongIndex::none && slot.id >= index.keys.size()) return false;
+    free = free || slot.id == SongIndex::none;
+  }
+  if (!free || index.starts.size() != index.keys.size() + 1 || index.starts.front() != 0 ||
+      index.starts.back() != index.order.size()) {
+    return false;
+  }
+  for (std::size_t g = 0; g < index.keys.size(); ++g) {
+    if (!viewWithin(index.keys[g].text, area) || index.starts[g] > index.starts[g + 1]) return false;
+  }
+  for (const std::uint32_t song : index.order)
+    if (song >= songs) return false;
+  return true;
+}
+
 }  // namespace
 
 std::size_t size(const SharedState& state) { return plan(state).end; }
@@ -325,6 +364,15 @@ void write(const SharedState& state, std::uint64_t content, std::span<char> bloc
     copy.path = texts.copy(copy.path);
     new (&odd[i]) Odd(copy);
   }
+  const SongIndex::Parts songIndex = state.derived<SongIndex>().parts();
+  h.songSeed = songIndex.seed;
+  copyAll(songIndex.slots, at<SongSlot>(base, h.songSlots));
+  SongKey* keys = at<SongKey>(base, h.songKeys);
+  for (std::size_t i = 0; i < songIndex.keys.size(); ++i) {
+    new (&keys[i]) SongKey{texts.copy(songIndex.keys[i].text), songIndex.keys[i].hash};
+  }
+  copyAll(songIndex.starts, at<std::uint32_t>(base, h.songStarts));
+  copyAll(songIndex.order, at<std::uint32_t>(base, h.songOrder));
   std::memcpy(base, &h, sizeof h);
 }
 
@@ -344,6 +392,9 @@ std::shared_ptr<const SharedState> read(std::span<const char> block, std::uint64
       !sectionFits<Song>(h.songs, size) || !sectionFits<Upload>(h.uploads, size) ||
       !sectionFits<Slot>(h.slots, size) || !sectionFits<Entry>(h.entries, size) ||
       !sectionFits<std::uint32_t>(h.folderTags, size) || !sectionFits<Odd>(h.odd, size) ||
+      !sectionFits<SongSlot>(h.songSlots, size) || !sectionFits<SongKey>(h.songKeys, size) ||
+      !sectionFits<std::uint32_t>(h.songStarts, size) ||
+      !sectionFits<std::uint32_t>(h.songOrder, size) ||
       !sectionFits<char>(h.strings, size) || h.lang.count > 1 || h.hasLang != h.lang.count ||
       h.signedIn > 1 || h.pro > 1 || h.hasFinals > 1 || (!h.hasFinals && h.finals.count)) {
     return nullptr;
@@ -362,10 +413,16 @@ std::shared_ptr<const SharedState> read(std::span<const char> block, std::uint64
       {at<std::uint32_t>(base, h.folderTags), h.folderTags.count},
       {at<Odd>(base, h.odd), h.odd.count},
       h.seed};
+  const SongIndex::Parts songIndex{{at<SongSlot>(base, h.songSlots), h.songSlots.count},
+                                   {at<SongKey>(base, h.songKeys), h.songKeys.count},
+                                   {at<std::uint32_t>(base, h.songStarts), h.songStarts.count},
+                                   {at<std::uint32_t>(base, h.songOrder), h.songOrder.count},
+                                   h.songSeed};
   if (!textsWithin(folders, h.folders.count, area) || !textsWithin(finals, h.finals.count, area) ||
       !textsWithin(busy, h.busy.count, area) || !textsWithin(lang, h.lang.count, area) ||
       !songsWithin(songs, h.songs.count, area) || !uploadsWithin(uploads, h.uploads.count, area) ||
-      !indexHolds(index, h.uploads.count, area)) {
+      !indexHolds(index, h.uploads.count, area) ||
+      !songIndexHolds(songIndex, h.songs.count, area)) {
     return nullptr;
   }
   auto state = std::make_shared<SharedState>();
@@ -379,6 +436,7 @@ std::shared_ptr<const SharedState> read(std::span<const char> block, std::uint64
   state->uploads = RecordList<Upload>::viewing({uploads, h.uploads.count});
   state->hold(std::move(hold));
   state->provide(UploadIndex::viewing(index));
+  state->provide(SongIndex::viewing(songIndex));
   return state;
 }
 

@@ -51,6 +51,24 @@ TEST(Derived, ACopyStartsOverSoItsChangesAreSeen) {
   EXPECT_EQ(state.onOrvalune(url)->link, "first");
 }
 
+// The same state laid out elsewhere takes what was built, and keeps what it
+// has of its own.
+TEST(Derived, AnotherStateTakesWhatWasBuiltAndKeepsItsOwn) {
+  SharedState from, to, own;
+  from.uploads.push_back(Upload{"/a.wav", 1, 1, "/p", "l", 1, std::nullopt});
+  to.uploads = from.uploads;
+  own.uploads = from.uploads;
+  built = 0;
+  to.adopt<Inner>(from);  // nothing built yet: nothing taken
+  const Inner& inner = from.derived<Inner>();
+  const Inner& kept = own.derived<Inner>();
+  to.adopt<Inner>(from);
+  own.adopt<Inner>(from);
+  EXPECT_EQ(&to.derived<Inner>(), &inner);
+  EXPECT_EQ(&own.derived<Inner>(), &kept);
+  EXPECT_EQ(built, 2);
+}
+
 // Built while another thread asks for it too, as the worker builds the
 // menus' data of a new state while the main thread opens a menu.  The first
 // build waits for the second thread a while: should that one build its own

@@ -10,6 +10,8 @@
 
 #include "state/shared_state.h"
 #include "state/state_json.h"
+#include "menu/song_matching.h"
+#include "state/song_index.h"
 #include "state/upload_index.h"
 
 namespace ov {
@@ -17,11 +19,13 @@ namespace {
 
 // Every kind of record and text: optional fields set and not, an upload
 // recorded twice, a stale one, a path in decomposed form, one not in
-// standard form, final folders, busy files and a language.
+// standard form, final folders, busy files, a language, and two songs of
+// one base name.
 constexpr const char* kState = R"({"signedIn":true,"pro":true,
   "folders":["/A","/A/B","/Caf\u00e9"],"finals":["/A/B"],
   "songs":[{"path":"/A/x.wav","name":"x","at":3,"link":"https://l/x","size":5,"sha":"s","crc":7},
-           {"path":"/A/y.wav","name":"y","at":1}],
+           {"path":"/A/y.wav","name":"y","at":1},
+           {"path":"/A/B/x2.wav","name":"X.wav","at":5},{"path":"/z.wav","name":"z","at":2}],
   "uploads":[{"file":"/M/a.wav","size":1,"mtime":1,"path":"/A/x.wav","link":"la","at":1},
              {"file":"/M/a.wav","size":2,"mtime":2,"path":"/A/x.wav","link":"lb","at":2,"stale":true},
              {"file":"/M/Cafe\u0301.wav","size":3,"mtime":3,"path":"/A/y.wav","link":"lc","at":3},
@@ -70,6 +74,13 @@ TEST_F(Snapshot, ReadsBackAsTheSameStateWithTheSameAnswers) {
     EXPECT_EQ(view->onOrvalune(platform::FileUrl::fromPath(path)),
               original->onOrvalune(platform::FileUrl::fromPath(path)));
   }
+  for (const std::string name : {"x.wav", "X take 9.mp3", "y.aiff", "z.wav", ""}) {
+    EXPECT_EQ(OV::matches(name, *view), OV::matches(name, *original)) << name;
+  }
+  EXPECT_EQ(OV::matches("x.wav", *view), (std::vector<std::size_t>{2, 0}));
+  for (const SongIndex::Key& key : view->derived<SongIndex>().parts().keys) {
+    EXPECT_TRUE(inBlock(key.text)) << key.text;
+  }
   for (const std::string path : {"/A/B", "/A/B/C", "/A"}) {
     EXPECT_EQ(view->isFinal(path), original->isFinal(path)) << path;
     EXPECT_EQ(view->inFinal(path), original->inFinal(path)) << path;
@@ -104,6 +115,7 @@ TEST_F(Snapshot, ABlockWithAnythingOutOfPlaceIsNoSnapshot) {
   const UploadIndex::Parts index = view->derived<UploadIndex>().parts();
   const Upload* uploads = view->uploads.data();
   const Song* songs = view->songs.data();
+  const SongIndex::Parts songIndex = view->derived<SongIndex>().parts();
   const std::uint64_t wrong = 0x5A5A5A5A5A5A5A5Aull;
   const char* outside = "outside";
   const auto pointer = [](const char* at) { return reinterpret_cast<std::uintptr_t>(at); };
@@ -176,6 +188,32 @@ TEST_F(Snapshot, ABlockWithAnythingOutOfPlaceIsNoSnapshot) {
          odd.path = outside;
          overwrite(&index.odd[0], odd, block, check);
        }},
+      {"a song slot past the keys",
+       [&](auto check) {
+         std::size_t used = 0;
+         while (songIndex.slots[used].id == SongIndex::none) ++used;
+         SongIndex::Slot slot = songIndex.slots[used];
+         slot.id = static_cast<std::uint32_t>(songIndex.keys.size());
+         overwrite(&songIndex.slots[used], slot, block, check);
+       }},
+      {"a song key's text outside",
+       [&](auto check) {
+         SongIndex::Key key = songIndex.keys[0];
+         key.text = outside;
+         overwrite(&songIndex.keys[0], key, block, check);
+       }},
+      {"song groups past the order",
+       [&](auto check) {
+         overwrite(&songIndex.starts.back(), std::uint32_t{songIndex.starts.back() + 1}, block,
+                   check);
+       }},
+      {"groups out of order",
+       [&](auto check) {
+         ASSERT_EQ(songIndex.starts.size(), 4u);
+         overwrite(&songIndex.starts[2], std::uint32_t{songIndex.starts[1] - 1}, block, check);
+       }},
+      {"a group's song that is not there",
+       [&](auto check) { overwrite(&songIndex.order[0], std::uint32_t{4}, block, check); }},
   };
   for (const Case& c : cases) {
     c.spoil([&] { EXPECT_FALSE(read()) << c.what; });

@@ -1,5 +1,6 @@
 // Large blocks mapped anonymously, with the last block given back kept for
 // the next taker.
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -79,6 +80,11 @@ class MappedBlocks final : public LargeBlocks {
       size = std::exchange(spareSize_, 0);
     }
     if (block) ::munmap(block, size);
+    // Derived data of each state is many small blocks, freed while the next
+    // state's were being made: the holes stay resident unless given back.
+    // Each heap's lock is held while its free pages go, about 2 ms in all
+    // for a file manager's heaps the first time, a tenth of that after.
+    ::malloc_trim(0);
   }
 
  private:
