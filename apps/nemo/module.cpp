@@ -27,6 +27,9 @@ struct Nemo {
 
   static constexpr OperationResult complete = NEMO_OPERATION_COMPLETE;
   static constexpr OperationResult inProgress = NEMO_OPERATION_IN_PROGRESS;
+  // It asks about only the first items of a folder as it lists them
+  // (`deferred-attribute-preload-limit`), the others once in sight.
+  static constexpr bool asksOnlySome = true;
   // The desktop is drawn by nemo-desktop, a process of its own.
   static constexpr ov::gtk3::Desktop desktop{"x-nemo-desktop", "org.nemo.preferences"};
 
