@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "finder/badge_set.h"
@@ -89,10 +90,16 @@ int Extension::giveDue(void* data) {
   for (auto& folder : std::exchange(self.due_, {})) {
     // The items' answers need the state, as the file manager's own
     // requests do.
-    self.finder_.whenReady([&self, folder] { self.giveEarly(folder); },
-                           FinderSync::Needs::state);
+    self.finder_.whenReady([&self, folder] { self.giveEarly(folder); }, FinderSync::Needs::state);
   }
   return G_SOURCE_REMOVE;
+}
+
+void Extension::giveLater(const platform::FileUrl& folder, unsigned gap) {
+  due_.push_back(folder);
+  if (giving_) return;
+  giving_ = gap ? g_timeout_add(gap, &Extension::giveDue, this)
+                : g_idle_add(&Extension::giveDue, this);
 }
 
 void Extension::giveEarly(const platform::FileUrl& folder) {
@@ -100,45 +107,48 @@ void Extension::giveEarly(const platform::FileUrl& folder) {
   if (giving == given_.end() || !folders_.shows(folder)) return;
   Giving& early = giving->second;
   const std::int64_t started = g_get_monotonic_time();
-  const bool first = !early.begun;
-  if (first) {
+  if (!early.begun) {
     // The badged items of the folder, as a change would send them; each is
     // answered as a request for it would be, once the file manager holds
     // it.
-    early.left = badgeChange(finder_.state(), {folder}, BadgeSet{}).on;
+    early.look = badgeChange(finder_.state(), {folder}, BadgeSet{}).on;
     early.begun = true;
   }
-  std::size_t given = 0;
-  std::vector<platform::FileUrl> left;
-  for (auto& url : early.left) {
+  // Each item costs the file manager a change of its own: a folder with
+  // thousands of badges takes turns, so that input and drawing get the
+  // main loop in between.
+  const std::size_t end = std::min(early.look.size(), early.next + kGivenPerTurn);
+  for (; early.next < end; ++early.next) {
+    platform::FileUrl& url = early.look[early.next];
     const bool held = giveEarly_(url, [&]() -> std::optional<std::string> {
       auto emblem = answerNow(url);
       if (emblem) {
-        ++given;
-        if (debugLines()) g_debug("badge: given at once %s %s", url.text().c_str(), emblem->c_str());
+        ++early.given;
+        if (debugLines()) {
+          g_debug("badge: given at once %s %s", url.text().c_str(), emblem->c_str());
+        }
       }
       return emblem;
     });
-    if (!held) left.push_back(std::move(url));
+    if (held) {
+      ++early.found;
+    } else {
+      early.left.push_back(std::move(url));
+    }
   }
-  const std::size_t found = early.left.size() - left.size();
-  g_debug("badge: %zu items of %s given at once, %zu not listed yet, in %.2f ms", given,
-          folder.text().c_str(), left.size(),
-          static_cast<double>(g_get_monotonic_time() - started) / 1000);
-  early.left = std::move(left);
+  early.spent += g_get_monotonic_time() - started;
+  if (early.next < early.look.size()) return giveLater(folder, 0);
+  g_debug("badge: %zu items of %s given at once, %zu not listed yet, in %.2f ms", early.given,
+          folder.text().c_str(), early.left.size(), static_cast<double>(early.spent) / 1000);
   // The file manager lists a folder a batch at a time, from the main loop:
   // it asks about the first items of the folder while it lists the rest
   // (Nemo had 200 of 2,000 when it first asked).  The items not listed yet
   // are looked for again a frame later, for as long as each look finds
   // more; the items that are still not listed then are asked about as the
   // file manager meets them.
-  if (early.left.empty() || (!first && found == 0)) {
-    early.left.clear();
-    early.left.shrink_to_fit();
-    return;
-  }
-  due_.push_back(folder);
-  if (!giving_) giving_ = g_timeout_add(kGiveGap, &Extension::giveDue, this);
+  const bool more = !early.left.empty() && (early.first || early.found > 0);
+  early = {.begun = true, .first = false, .look = more ? std::move(early.left) : decltype(early.look){}};
+  if (more) giveLater(folder, kGiveGap);
 }
 
 std::optional<std::string> Extension::answerNow(const platform::FileUrl& url) {

@@ -132,6 +132,7 @@ class Extension {
   void folderEvent(const platform::FileUrl& folder, FolderEvent event);
   void askedIn(const platform::FileUrl& item);
   static int giveDue(void* self);
+  void giveLater(const platform::FileUrl& folder, unsigned gap);
   void giveEarly(const platform::FileUrl& folder);
 
   EmblemController controller_;
@@ -147,9 +148,15 @@ class Extension {
   // manager did not list yet at the last look.
   struct Giving {
     bool begun = false;
-    std::vector<platform::FileUrl> left;
+    bool first = true;                     // the first look
+    std::vector<platform::FileUrl> look;   // the items of this look
+    std::size_t next = 0;                  // the next of them to give
+    std::vector<platform::FileUrl> left;   // those not listed yet
+    std::size_t found = 0, given = 0;      // listed, and given an emblem, in this look
+    std::int64_t spent = 0;                // microseconds of this look's turns
   };
   static constexpr unsigned kGiveGap = 16;  // milliseconds between two looks
+  static constexpr std::size_t kGivenPerTurn = 512;
   FileManager::GiveEarly giveEarly_;
   std::map<platform::FileUrl, Giving> given_;  // by folder, from its first request on
   std::vector<platform::FileUrl> due_;         // folders to look at, from the main loop

@@ -243,5 +243,27 @@ TEST_F(HostExtension, AShownFolderBadgedItemsAreGivenEarlyWhileItIsListed) {
   EXPECT_TRUE(given.empty());
 }
 
+// A folder with thousands of badges is given them a few hundred a turn of
+// the main loop: each costs the file manager a change of its own.
+TEST_F(HostExtension, ManyEarlyBadgesTakeTurnsOfTheMainLoop) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 1200; ++i) files.push_back("/L/" + std::to_string(i) + ".wav");
+  writeState(stateWithUploads(files));
+  std::size_t given = 0;
+  auto extension = std::make_unique<Extension>(FileManager{
+      .resources = (home.path() / "resources").string(),
+      .giveEarly = [&](const FileUrl& url, const auto& answer) {
+        if (answer()) ++given;
+        return true;
+      }});
+  extension->folders().show(this, {FileUrl::fromPath("/L/", true)});
+  extension->requestBadge(FileUrl::fromPath("/L/0.wav"), [](const auto&) {}, nullptr);
+  std::vector<std::size_t> turns;
+  while (g_main_context_iteration(nullptr, FALSE)) {
+    if (turns.empty() || turns.back() != given) turns.push_back(given);
+  }
+  EXPECT_EQ(turns, (std::vector<std::size_t>{512, 1024, 1200}));
+}
+
 }  // namespace
 }  // namespace ov::host
