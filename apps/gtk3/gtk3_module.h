@@ -17,7 +17,7 @@
 // tokenMade(token) (a look at each location token as it is made),
 // addInterfaces(module, type) (interfaces of its own) and asksOnlySome
 // (true: it asks about only the first items of a folder as it lists them,
-// and about the others once it has drawn them).
+// and about the others once it has drawn them; it then names isGone too).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -115,7 +115,8 @@ class Module {
     return true;
   }
   static int askAgainNow(void* item) {
-    Fm::invalidate(static_cast<FileInfo*>(item));
+    auto* info = static_cast<FileInfo*>(item);
+    if (!Fm::isGone(info)) Fm::invalidate(info);
     return G_SOURCE_REMOVE;
   }
 

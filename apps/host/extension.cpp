@@ -98,8 +98,8 @@ int Extension::giveDue(void* data) {
 void Extension::giveLater(const platform::FileUrl& folder, unsigned gap) {
   due_.push_back(folder);
   if (giving_) return;
-  giving_ = gap ? g_timeout_add(gap, &Extension::giveDue, this)
-                : g_idle_add(&Extension::giveDue, this);
+  giving_ =
+      gap ? g_timeout_add(gap, &Extension::giveDue, this) : g_idle_add(&Extension::giveDue, this);
 }
 
 void Extension::giveEarly(const platform::FileUrl& folder) {
@@ -147,7 +147,9 @@ void Extension::giveEarly(const platform::FileUrl& folder) {
   // more; the items that are still not listed then are asked about as the
   // file manager meets them.
   const bool more = !early.left.empty() && (early.first || early.found > 0);
-  early = {.begun = true, .first = false, .look = more ? std::move(early.left) : decltype(early.look){}};
+  std::vector<platform::FileUrl> again;
+  if (more) again = std::move(early.left);
+  early = {.begun = true, .first = false, .look = std::move(again)};
   if (more) giveLater(folder, kGiveGap);
 }
 

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -144,16 +144,15 @@ class Extension {
   Revisits revisits_;
   bool revisit_;
   std::uint64_t menus_ = 0;  // the number of the last selection's menu built
-  // The badged items of a shown folder given early: those the file
-  // manager did not list yet at the last look.
+  // The looks for the badged items of a shown folder, to give them early.
   struct Giving {
     bool begun = false;
-    bool first = true;                     // the first look
-    std::vector<platform::FileUrl> look;   // the items of this look
-    std::size_t next = 0;                  // the next of them to give
-    std::vector<platform::FileUrl> left;   // those not listed yet
-    std::size_t found = 0, given = 0;      // listed, and given an emblem, in this look
-    std::int64_t spent = 0;                // microseconds of this look's turns
+    bool first = true;                    // the first look
+    std::vector<platform::FileUrl> look;  // the items of this look
+    std::size_t next = 0;                 // the next of them to give
+    std::vector<platform::FileUrl> left;  // those not listed yet
+    std::size_t found = 0, given = 0;     // listed, and given an emblem, in this look
+    std::int64_t spent = 0;               // microseconds of this look's turns
   };
   static constexpr unsigned kGiveGap = 16;  // milliseconds between two looks
   static constexpr std::size_t kGivenPerTurn = 512;

@@ -42,6 +42,7 @@ struct Nemo {
   static constexpr auto addEmblem = nemo_file_info_add_emblem;
   static constexpr auto lookupForUri = nemo_file_info_lookup_for_uri;
   static constexpr auto invalidate = nemo_file_info_invalidate_extension_info;
+  static constexpr auto isGone = nemo_file_info_is_gone;
   static constexpr auto updateComplete = nemo_info_provider_update_complete_invoke;
   static constexpr auto itemNew = nemo_menu_item_new;
   static constexpr auto menuNew = nemo_menu_new;
