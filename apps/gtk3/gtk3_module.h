@@ -14,13 +14,16 @@
 // menuProviderType, locationProviderType, getUri, isDirectory, addEmblem,
 // lookupForUri, invalidate, updateComplete, itemNew, menuNew, append,
 // setSubmenu.  It may add separator(name) (a separator item),
-// tokenMade(token) (a look at each location token as it is made) and
-// addInterfaces(module, type) (interfaces of its own).
+// tokenMade(token) (a look at each location token as it is made),
+// addInterfaces(module, type) (interfaces of its own) and asksOnlySome
+// (true: it asks about only the first items of a folder as it lists them,
+// and about the others once it has drawn them; it then names isGone too).
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,12 +61,64 @@ class Module {
     // the view out once the turn is over: turns a frame apart let it do
     // so a turn at a time (Caja held its window 16-22 ms after a save that
     // moved a thousand badges in back-to-back turns).
-    return {.askAgain = askAgain,
-            .resources = ORVALUNE_RESOURCES_FOLDER,
-            .badgeEmblem = "orvalune",
-            .askGap = 16};
+    host::FileManager made{.askAgain = askAgain,
+                           .resources = ORVALUNE_RESOURCES_FOLDER,
+                           .badgeEmblem = "orvalune",
+                           .askGap = 16};
+    if constexpr (kGivesEarly) made.giveEarly = giveEarly;
+    return made;
   }
   static host::Extension& extension() { return host::Extension::get(fileManager); }
+
+  // Nemo asks about the first 150 items of a folder as it lists them, and
+  // about the ones in sight only 300 ms after its last relayout; an emblem
+  // given then is drawn 200 ms later again: the badges in sight came half a
+  // second after the folder's own picture.  An item it holds and has not
+  // asked about yet gathers the emblems given to it for the answer to
+  // come, and draws them meanwhile: the badged items of a folder are given
+  // theirs at once.  Marks on the item itself (which go with it, renamed
+  // or gone) tell what it was given: an item asked about is never given
+  // one early, and the answer to an item given one adds it no second time.
+  static constexpr bool kGivesEarly = requires { requires Fm::asksOnlySome; };
+  static GQuark askedMark() { return g_quark_from_static_string("orvalune-asked"); }
+  static GQuark earlyMark() { return g_quark_from_static_string("orvalune-given-early"); }
+
+  static bool giveEarly(const platform::FileUrl& url,
+                        const std::function<std::optional<std::string>()>& answer) {
+    // Never an item the file manager does not list: the look-up makes none.
+    FileInfo* info = Fm::lookupForUri(url.text().c_str());
+    if (!info) return false;
+    GObject* object = G_OBJECT(info);
+    if (!g_object_get_qdata(object, askedMark()) && !g_object_get_qdata(object, earlyMark())) {
+      if (auto emblem = answer()) {
+        Fm::addEmblem(info, emblem->c_str());
+        g_object_set_qdata_full(object, earlyMark(), g_strdup(emblem->c_str()), g_free);
+      }
+    }
+    g_object_unref(info);
+    return true;
+  }
+
+  // The answer to an item given an emblem early.  The emblem is among
+  // those gathered for this answer already: the same answer adds nothing.
+  // Any other needs the item answered again once this answer is done
+  // (the file manager takes the gathered emblems as the item's then); it
+  // finishes an answer given after its call in an idle callback of its
+  // own, which comes first at a higher priority.
+  static bool answeredEarly(FileInfo* item, const std::optional<std::string>& emblem) {
+    char* given = static_cast<char*>(g_object_steal_qdata(G_OBJECT(item), earlyMark()));
+    if (!given) return false;
+    if (!emblem || *emblem != given) {
+      g_idle_add_full(G_PRIORITY_LOW, askAgainNow, g_object_ref(item), g_object_unref);
+    }
+    g_free(given);
+    return true;
+  }
+  static int askAgainNow(void* item) {
+    auto* info = static_cast<FileInfo*>(item);
+    if (!Fm::isGone(info)) Fm::invalidate(info);
+    return G_SOURCE_REMOVE;
+  }
 
   // The file manager answers at once, inside this call, by asking the
   // extension for the item's information again; an item it does not hold
@@ -90,6 +145,9 @@ class Module {
 
   static Result updateFileInfo(typename Fm::InfoProvider* provider, FileInfo* file,
                                GClosure* complete, Handle** handle) {
+    if constexpr (kGivesEarly) {
+      g_object_set_qdata(G_OBJECT(file), askedMark(), GINT_TO_POINTER(1));
+    }
     auto url = location(file);
     if (!url) return Fm::complete;
     // Held until the answer is drawn and the file manager told, however late.
@@ -98,6 +156,9 @@ class Module {
     auto* pending = extension().requestBadge(
         *url,
         [item](const std::optional<std::string>& emblem) {
+          if constexpr (kGivesEarly) {
+            if (answeredEarly(item.get(), emblem)) return;
+          }
           if (emblem) Fm::addEmblem(item.get(), emblem->c_str());
         },
         [provider, closure](host::PendingBadge* handle) {

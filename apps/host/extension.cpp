@@ -2,6 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <utility>
+
+#include "finder/badge_set.h"
 #include "host/debug_lines.h"
 #include "host/menu_budget.h"
 #include "platform/background.h"
@@ -44,12 +48,15 @@ Extension::Extension(FileManager fileManager)
         folderEvent(folder, event);
       }),
       revisits_([this](const platform::FileUrl& url) { controller_.askLater(url); }),
-      revisit_(fileManager.keepsItems) {
+      revisit_(fileManager.keepsItems),
+      giveEarly_(std::move(fileManager.giveEarly)) {
   finder_.menusChanged = [] { g_debug("menus: made of the new state"); };
   if (fileManager.watch) watcher_ = fileManager.watch(*this);
 }
 
-Extension::~Extension() = default;
+Extension::~Extension() {
+  if (giving_) g_source_remove(giving_);
+}
 
 void Extension::folderEvent(const platform::FileUrl& folder, FolderEvent event) {
   // Begin and end return nothing, and the file manager expects no answer:
@@ -66,15 +73,97 @@ void Extension::folderEvent(const platform::FileUrl& folder, FolderEvent event) 
       },
       FinderSync::Needs::order);
   if (begin && revisit_) revisits_.shown(folder);
+  if (!begin) given_.erase(folder.standardized());
 }
 
-void Extension::answerBadge(const platform::FileUrl& url, const PendingBadge::Draw& draw) {
+void Extension::askedIn(const platform::FileUrl& item) {
+  auto folder = item.deletingLastPathComponent().standardized();
+  if (!folders_.shows(folder) || given_.contains(folder)) return;
+  given_[folder];
+  due_.push_back(std::move(folder));
+  if (!giving_) giving_ = g_idle_add(&Extension::giveDue, this);
+}
+
+int Extension::giveDue(void* data) {
+  auto& self = *static_cast<Extension*>(data);
+  self.giving_ = 0;
+  for (auto& folder : std::exchange(self.due_, {})) {
+    // The items' answers need the state, as the file manager's own
+    // requests do.
+    self.finder_.whenReady([&self, folder] { self.giveEarly(folder); }, FinderSync::Needs::state);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void Extension::giveLater(const platform::FileUrl& folder, unsigned gap) {
+  due_.push_back(folder);
+  if (giving_) return;
+  giving_ =
+      gap ? g_timeout_add(gap, &Extension::giveDue, this) : g_idle_add(&Extension::giveDue, this);
+}
+
+void Extension::giveEarly(const platform::FileUrl& folder) {
+  auto giving = given_.find(folder);
+  if (giving == given_.end() || !folders_.shows(folder)) return;
+  Giving& early = giving->second;
+  const std::int64_t started = g_get_monotonic_time();
+  if (!early.begun) {
+    // The badged items of the folder, as a change would send them; each is
+    // answered as a request for it would be, once the file manager holds
+    // it.
+    early.look = badgeChange(finder_.state(), {folder}, BadgeSet{}).on;
+    early.begun = true;
+  }
+  // Each item costs the file manager a change of its own: a folder with
+  // thousands of badges takes turns, so that input and drawing get the
+  // main loop in between.
+  const std::size_t end = std::min(early.look.size(), early.next + kGivenPerTurn);
+  for (; early.next < end; ++early.next) {
+    platform::FileUrl& url = early.look[early.next];
+    const bool held = giveEarly_(url, [&]() -> std::optional<std::string> {
+      auto emblem = answerNow(url);
+      if (emblem) {
+        ++early.given;
+        if (debugLines()) {
+          g_debug("badge: given at once %s %s", url.text().c_str(), emblem->c_str());
+        }
+      }
+      return emblem;
+    });
+    if (held) {
+      ++early.found;
+    } else {
+      early.left.push_back(std::move(url));
+    }
+  }
+  early.spent += g_get_monotonic_time() - started;
+  if (early.next < early.look.size()) return giveLater(folder, 0);
+  g_debug("badge: %zu items of %s given at once, %zu not listed yet, in %.2f ms", early.given,
+          folder.text().c_str(), early.left.size(), static_cast<double>(early.spent) / 1000);
+  // The file manager lists a folder a batch at a time, from the main loop:
+  // it asks about the first items of the folder while it lists the rest
+  // (Nemo had 200 of 2,000 when it first asked).  The items not listed yet
+  // are looked for again a frame later, for as long as each look finds
+  // more; the items that are still not listed then are asked about as the
+  // file manager meets them.
+  const bool more = !early.left.empty() && (early.first || early.found > 0);
+  std::vector<platform::FileUrl> again;
+  if (more) again = std::move(early.left);
+  early = {.begun = true, .first = false, .look = std::move(again)};
+  if (more) giveLater(folder, kGiveGap);
+}
+
+std::optional<std::string> Extension::answerNow(const platform::FileUrl& url) {
   std::optional<platform::FileUrl> made;
   const platform::FileUrl& standard = url.standardized(made);
   controller_.answering(&standard);
   finder_.requestBadgeIdentifier(url);
   controller_.answering(nullptr);
-  auto emblem = controller_.emblem(standard);
+  return controller_.emblem(standard);
+}
+
+void Extension::answerBadge(const platform::FileUrl& url, const PendingBadge::Draw& draw) {
+  auto emblem = answerNow(url);
   draw(emblem);
   // A line for each file of a folder shown: written only when asked for.
   if (debugLines()) g_debug("badge: %s %s", url.text().c_str(), emblem ? emblem->c_str() : "none");
@@ -82,6 +171,7 @@ void Extension::answerBadge(const platform::FileUrl& url, const PendingBadge::Dr
 
 PendingBadge* Extension::requestBadge(const platform::FileUrl& url, PendingBadge::Draw draw,
                                       PendingBadge::Completed completed) {
+  if (giveEarly_) askedIn(url);
   auto pending = std::make_shared<PendingBadge>(std::move(draw), std::move(completed));
   finder_.whenReady(
       [this, pending, url] {

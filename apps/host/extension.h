@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,17 @@ struct FileManager {
   std::size_t asksPerTurn = EmblemController::kAsksPerTurn;
   /// Milliseconds between two turns that ask again (`EmblemController`).
   unsigned askGap = 0;
+  /// For a file manager that asks about only some of a folder's items as
+  /// it lists them, and about the others once it has drawn them: gives an
+  /// item of a shown folder its emblem before the file manager asks, when
+  /// it holds that item and has not asked about it.  `answer` gives the
+  /// item's emblem, or nothing when it has none; it is called only for an
+  /// item given one, once at most.  It returns whether the file manager
+  /// holds the item (given an emblem or not): an item it does not hold
+  /// yet is looked for again while the folder is listed.  May be empty.
+  using GiveEarly = std::function<bool(const platform::FileUrl& url,
+                                       const std::function<std::optional<std::string>()>& answer)>;
+  GiveEarly giveEarly = nullptr;
   /// Whether the file manager keeps what it learnt of a folder's items
   /// while the folder is not shown, and asks nothing when it comes back:
   /// the items of a folder shown again are then asked for again
@@ -86,6 +98,9 @@ class Extension {
   /// the request waits for the load, the file manager's window goes on, and
   /// the handle is returned; `draw`, then `completed`, run from the main
   /// loop once the state is in, unless the handle was cancelled first.
+  /// With `giveEarly`, the first request in a shown folder since it was
+  /// shown has the folder's badged items given their emblems, from the
+  /// main loop.
   PendingBadge* requestBadge(const platform::FileUrl& url, PendingBadge::Draw draw,
                              PendingBadge::Completed completed);
 
@@ -112,8 +127,13 @@ class Extension {
  private:
   std::shared_ptr<const platform::Menu> build(std::int64_t kind, const MenuOrigin& origin);
   void run(const Choice& choice);
+  std::optional<std::string> answerNow(const platform::FileUrl& url);
   void answerBadge(const platform::FileUrl& url, const PendingBadge::Draw& draw);
   void folderEvent(const platform::FileUrl& folder, FolderEvent event);
+  void askedIn(const platform::FileUrl& item);
+  static int giveDue(void* self);
+  void giveLater(const platform::FileUrl& folder, unsigned gap);
+  void giveEarly(const platform::FileUrl& folder);
 
   EmblemController controller_;
   platform::ResourcesMainBundle bundle_;
@@ -124,6 +144,22 @@ class Extension {
   Revisits revisits_;
   bool revisit_;
   std::uint64_t menus_ = 0;  // the number of the last selection's menu built
+  // The looks for the badged items of a shown folder, to give them early.
+  struct Giving {
+    bool begun = false;
+    bool first = true;                    // the first look
+    std::vector<platform::FileUrl> look;  // the items of this look
+    std::size_t next = 0;                 // the next of them to give
+    std::vector<platform::FileUrl> left;  // those not listed yet
+    std::size_t found = 0, given = 0;     // listed, and given an emblem, in this look
+    std::int64_t spent = 0;               // microseconds of this look's turns
+  };
+  static constexpr unsigned kGiveGap = 16;  // milliseconds between two looks
+  static constexpr std::size_t kGivenPerTurn = 512;
+  FileManager::GiveEarly giveEarly_;
+  std::map<platform::FileUrl, Giving> given_;  // by folder, from its first request on
+  std::vector<platform::FileUrl> due_;         // folders to look at, from the main loop
+  unsigned giving_ = 0;
   std::shared_ptr<void> watcher_;
 };
 

@@ -28,6 +28,8 @@ class FolderViews {
   void show(View view, std::set<platform::FileUrl> folders);
   /// The view is gone: it shows nothing.
   void close(View view) { show(view, {}); }
+  /// Whether some view shows the folder (a folder URL, standardised).
+  bool shows(const platform::FileUrl& folder) const { return counts_.contains(folder); }
 
  private:
   Sink sink_;

@@ -27,6 +27,9 @@ struct Nemo {
 
   static constexpr OperationResult complete = NEMO_OPERATION_COMPLETE;
   static constexpr OperationResult inProgress = NEMO_OPERATION_IN_PROGRESS;
+  // It asks about only the first items of a folder as it lists them
+  // (`deferred-attribute-preload-limit`), the others once in sight.
+  static constexpr bool asksOnlySome = true;
   // The desktop is drawn by nemo-desktop, a process of its own.
   static constexpr ov::gtk3::Desktop desktop{"x-nemo-desktop", "org.nemo.preferences"};
 
@@ -39,6 +42,7 @@ struct Nemo {
   static constexpr auto addEmblem = nemo_file_info_add_emblem;
   static constexpr auto lookupForUri = nemo_file_info_lookup_for_uri;
   static constexpr auto invalidate = nemo_file_info_invalidate_extension_info;
+  static constexpr auto isGone = nemo_file_info_is_gone;
   static constexpr auto updateComplete = nemo_info_provider_update_complete_invoke;
   static constexpr auto itemNew = nemo_menu_item_new;
   static constexpr auto menuNew = nemo_menu_new;

@@ -34,6 +34,7 @@ struct TestFile {
   static TestFile* of(typename Api::FileInfo* file) { return reinterpret_cast<TestFile*>(file); }
   static char* getUri(typename Api::FileInfo* file) { return g_strdup(of(file)->uri); }
   static gboolean isDirectory(typename Api::FileInfo* file) { return of(file)->directory; }
+  static gboolean isGone(typename Api::FileInfo*) { return FALSE; }
   static void addEmblem(typename Api::FileInfo* file, const char* emblem) {
     of(file)->emblems->push_back(emblem);
   }
@@ -58,6 +59,7 @@ struct TestFile {
     auto* info = static_cast<typename Api::FileInfoIface*>(iface);
     info->get_uri = getUri;
     info->is_directory = isDirectory;
+    info->is_gone = isGone;
     info->add_emblem = addEmblem;
     info->invalidate_extension_info = invalidate;
   }

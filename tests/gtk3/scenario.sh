@@ -17,6 +17,9 @@
 #   french   the badge's label, the menu and the chooser's window in French
 #   loading  a menu opened while a large state is read: made at once, of
 #            the state before it
+#   crowded  (Nemo) a folder of 400 files: the badges in sight come before
+#            Nemo asks about them, and the files scrolled into sight later
+#            show what a save and a rename left them
 # Every step waits on its outcome (the module's debug lines, files, screen
 # pixels) until a deadline, never for a fixed time.
 #

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <unordered_set>
 
 #include "finder/finder_fixture.h"
@@ -155,6 +157,112 @@ TEST_F(HostExtension, AChoiceFromAnEarlierMenuRunsOnlyIfItStillMeansTheSame) {
   EXPECT_TRUE(home.asks().empty());
   extension->choose(newFolder);
   EXPECT_TRUE(home.asks().empty());
+}
+
+// A file manager that asks about only the first items of a folder as it
+// lists them: at its first request in a shown folder, the folder's badged
+// items that it holds and has not asked about are given their emblems,
+// each answered as a request would be; those it does not list yet are
+// looked for again while each look finds more.
+TEST_F(HostExtension, AShownFolderBadgedItemsAreGivenEarlyWhileItIsListed) {
+  writeState(stateWithUploads({"/M/a.wav", "/M/b.wav", "/M/c.wav", "/M/d.wav", "/M/notes.txt"}),
+             1'700'000'000);
+  std::set<std::string> held, requested;
+  std::vector<std::string> given;
+  int looks = 0;
+  auto extension = std::make_unique<Extension>(FileManager{
+      .askAgain = [this](const FileUrl& url) { asked.push_back(url.text()); },
+      .resources = (home.path() / "resources").string(),
+      .giveEarly = [&](const FileUrl& url, const auto& answer) {
+        ++looks;
+        if (!held.contains(url.text())) return false;
+        if (!requested.contains(url.text())) {
+          if (auto emblem = answer()) given.push_back(url.text() + " " + *emblem);
+        }
+        return true;
+      }});
+  auto request = [&](const char* path) {
+    const auto url = FileUrl::fromPath(path);
+    requested.insert(url.text());
+    extension->requestBadge(url, [this, url](const auto& emblem) { draw(url, emblem); }, nullptr);
+  };
+  // Runs the main loop until `done`, or for a tenth of a second at most.
+  auto runUntil = [](const std::function<bool()>& done) {
+    bool late = false;
+    const unsigned timer = g_timeout_add(
+        100, [](void* flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; }, &late);
+    while (!done() && !late) g_main_context_iteration(nullptr, TRUE);
+    if (!late) g_source_remove(timer);
+  };
+
+  // Outside a shown folder, nothing is given.
+  held = {"file:///N/e.wav"};
+  request("/N/e.wav");
+  request("/M/a.wav");
+  runUntil([] { return false; });
+  EXPECT_EQ(looks, 0);
+
+  extension->folders().show(this, {FileUrl::fromPath("/M/", true)});
+  held = {"file:///M/a.wav", "file:///M/b.wav", "file:///M/notes.txt"};
+  request("/M/a.wav");
+  EXPECT_TRUE(given.empty()) << "given inside the file manager's own call";
+  runUntil([&] { return !given.empty(); });
+  // Only audio files are badged, whatever the state says of others.
+  EXPECT_EQ(given, std::vector<std::string>{"file:///M/b.wav emblem-orvalune"});
+  held.insert({"file:///M/c.wav", "file:///M/d.wav"});
+  runUntil([&] { return given.size() == 3; });
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(given, (std::vector<std::string>{"file:///M/b.wav emblem-orvalune",
+                                             "file:///M/c.wav emblem-orvalune",
+                                             "file:///M/d.wav emblem-orvalune"}));
+  // Every item found: no more looks, and a second request gives nothing.
+  const int after = looks;
+  request("/M/b.wav");
+  runUntil([] { return false; });
+  EXPECT_EQ(looks, after);
+
+  // The items given early are the core's badged ones: a save that takes a
+  // badge off asks again for that item.
+  writeState(stateWithUploads({"/M/a.wav", "/M/b.wav", "/M/c.wav"}), 1'700'000'001);
+  center.deliver("org.orvalune.app.changed");
+  runUntil([&] { return !asked.empty(); });
+  EXPECT_EQ(asked, std::vector<std::string>{"file:///M/d.wav"});
+
+  // Shown again, the folder is looked at again at its next request; an
+  // item that never comes stops the looks once one finds nothing more.
+  extension->folders().close(this);
+  extension->folders().show(this, {FileUrl::fromPath("/M/", true)});
+  held = {"file:///M/a.wav"};
+  requested = {"file:///M/a.wav"};
+  given.clear();
+  looks = 0;
+  request("/M/a.wav");
+  runUntil([&] { return looks >= 5; });  // a, b and c, then b and c: none more found
+  runUntil([] { return false; });
+  EXPECT_EQ(looks, 5);
+  EXPECT_TRUE(given.empty());
+}
+
+// A folder with thousands of badges is given them a few hundred a turn of
+// the main loop: each costs the file manager a change of its own.
+TEST_F(HostExtension, ManyEarlyBadgesTakeTurnsOfTheMainLoop) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 1200; ++i) files.push_back("/L/" + std::to_string(i) + ".wav");
+  writeState(stateWithUploads(files));
+  std::size_t given = 0;
+  auto extension = std::make_unique<Extension>(FileManager{
+      .resources = (home.path() / "resources").string(),
+      .giveEarly = [&](const FileUrl& url, const auto& answer) {
+        if (answer()) ++given;
+        return true;
+      }});
+  extension->folders().show(this, {FileUrl::fromPath("/L/", true)});
+  extension->requestBadge(FileUrl::fromPath("/L/0.wav"), [](const auto&) {}, nullptr);
+  std::vector<std::size_t> turns;
+  while (g_main_context_iteration(nullptr, FALSE)) {
+    if (turns.empty() || turns.back() != given) turns.push_back(given);
+  }
+  EXPECT_EQ(turns, (std::vector<std::size_t>{512, 1024, 1200}));
 }
 
 }  // namespace

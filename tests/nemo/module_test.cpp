@@ -27,6 +27,37 @@ TEST_F(NemoModule, TellsThePluginDialogItsNameAndDescription) {
   g_list_free_full(list, g_free);  // the caller's, whole
 }
 
+// Nemo asks about only the first files of a folder as it lists them: the
+// module gives the folder's other badged files it holds their emblems at
+// once.  An emblem given so is gathered for Nemo's answer to come (a file
+// keeps what was gathered when that answer ends): the answer adds none
+// again, and a file whose answer is no longer the emblem (renamed here) is
+// asked about again, so that the emblem goes.
+TEST_F(NemoModule, GivesAFolderItsBadgesBeforeItAsksAndNoneTwice) {
+  saveState(R"({"signedIn":true,"pro":false,"folders":[],"songs":[],"busy":[],"uploads":[)" +
+            upload("A.wav") + "," + upload("B.wav") + "," + upload("C.wav") + "]}");
+  load();
+  show("file://" + music());
+  auto* a = file(uri("A.wav"));
+  auto* b = file(uri("B.wav"));
+  auto* c = file(uri("C.wav"));
+  answer(a);
+  EXPECT_TRUE(emblems(b).empty()) << "given inside Nemo's own call";
+  settle();
+  const std::vector<std::string> one{"orvalune"};
+  EXPECT_EQ(emblems(a), one);
+  EXPECT_EQ(emblems(b), one);
+  EXPECT_EQ(emblems(c), one);
+  answer(b);
+  settle();
+  EXPECT_EQ(emblems(b), one);
+  g_free(File::of(c)->uri);
+  File::of(c)->uri = g_strdup(uri("C.txt").c_str());
+  answer(c);
+  settle();
+  EXPECT_TRUE(emblems(c).empty()) << "the emblem given early stayed";
+}
+
 }  // namespace
 }  // namespace ov::testing
 
