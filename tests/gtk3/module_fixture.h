@@ -199,7 +199,11 @@ class Gtk3ModuleTest : public ::testing::Test {
   template <class Done>
   static bool runUntil(Done done) {
     const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    // A wake-up now and then, so that a wait for what never comes ends at
+    // the deadline rather than in an iteration with nothing due.
+    const guint tick = g_timeout_add(50, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
     return done();
   }
 
