@@ -6,6 +6,7 @@
 // what making every submenu at once costs, the peer the plugin avoids.
 //
 //   ov_bench_dolphin_menus PLUGIN   (the built orvalune-actions.so)
+#include <glib.h>
 #include <sys/stat.h>
 
 #include <KAbstractFileItemActionPlugin>
@@ -15,11 +16,14 @@
 #include <KPluginMetaData>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <cstdio>
 #include <vector>
 
@@ -74,8 +78,32 @@ int main(int argc, char** argv) {
   const KFileItemListProperties selection(KFileItemList{KFileItem(
       QUrl::fromLocalFile(QString::fromStdString(account.selectedFile())), QString(), S_IFREG)});
 
-  // The first menu waits for the state and the menus' data: the figures
-  // are those of the menus after it, each a right-click of its own.
+  // A menu never waits for a load: it is made of the state already in, at
+  // first none.  The figures are those of the account's menus, once
+  // the plugin says that menus are made of its state, each a right-click of
+  // its own.
+  static bool made = false;
+  g_log_set_handler(
+      "orvalune", G_LOG_LEVEL_DEBUG,
+      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+        if (std::string_view(message).find("menus: made of the new state") != std::string_view::npos) {
+          made = true;
+        }
+      },
+      nullptr);
+  {
+    // The first call makes the extension, which then loads the state.
+    QWidget parent;
+    plugin->actions(selection, &parent);
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  while (!made) {
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "ov_bench_dolphin_menus: the account's menus were never made\n");
+      return 1;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  }
   auto menu = [&](bool all, std::size_t* submenus) {
     QWidget parent;
     const auto started = Clock::now();
