@@ -14,8 +14,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/change.h"
 #include "support/fixture.h"
 #include "support/finder_fixture.h"
 #include "support/measure.h"
@@ -75,8 +77,18 @@ class LoadedModule {
         files_.emplace_back(reinterpret_cast<typename Api::FileInfo*>(file));
       }
     }
-    // The first menu of a new state waits for its load.
-    return menuLength() > 0;
+    // A menu never waits for a load: it is made of the state already in, at
+    // first none.  The first call makes the extension, which then loads the
+    // state; the figures are those of the account's menus, once the module
+    // says that menus are made of its state.
+    menuLength();
+    const gint64 deadline = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
+    // A wake-up now and then, so that the wait ends at the deadline.
+    const guint tick = g_timeout_add(50, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+                                     nullptr);
+    while (!menusMade() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
+    return menusMade() && menuLength() > 0;
   }
 
   // The file manager's items for the selection, freed as the file manager
@@ -88,7 +100,7 @@ class LoadedModule {
         Api::fileItems(reinterpret_cast<typename Api::MenuProvider*>(provider_), nullptr, selection);
     g_list_free(selection);
     const std::size_t length = g_list_length(items);
-    Api::itemListFree(items);
+    if (items) Api::itemListFree(items);
     return length;
   }
 
@@ -110,7 +122,31 @@ class LoadedModule {
     void operator()(typename Api::FileInfo* file) const { g_object_unref(file); }
   };
 
+  // Whether the module said that menus are made of a loaded state.
+  static bool& menusMade() {
+    static bool made = false;
+    return made;
+  }
+
   LoadedModule() {
+    // The module hands its lines to GLib's own handler, which writes them
+    // through the structured writer: the line is read there.
+    g_log_set_writer_func(
+        [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+          std::string_view domain, message;
+          for (gsize i = 0; i < count; ++i) {
+            if (fields[i].length >= 0) continue;  // only texts are wanted
+            const std::string_view key = fields[i].key;
+            if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
+            if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
+          }
+          if (domain == "orvalune" &&
+              message.find("menus: made of the new state") != std::string_view::npos) {
+            menusMade() = true;
+          }
+          return g_log_writer_default(level, fields, count, nullptr);
+        },
+        nullptr, nullptr);
     home_.use();
     provider_ = testing::loadProvider<Api>();
   }
@@ -151,6 +187,9 @@ void BM_CoreMenuWarm(benchmark::State& run, const char* shape, std::size_t count
     selection.push_back(platform::FileUrl::fromPath(path));
   }
   f.controller().selection = selection;
+  // A menu never waits for a load: the state and its menus' data are made
+  // first, as after a save of the companion app.
+  completeChange(f.finder());
   auto menu = f.finder().menu(0);
   if (!menu || menu->items.empty()) {
     run.SkipWithError("no menu for the selection");
