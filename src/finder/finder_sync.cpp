@@ -360,9 +360,8 @@ void FinderSync::useShared(std::shared_ptr<const SharedState> read,
   }
   // The state read may be a large one's last hold, and unmapping a large
   // block takes a while: both on the worker, the block of the state read
-  // then among those given back.
-  // So does the badge set kept for the next load's memory, while states
-  // stay as they are.
+  // then among those given back, with the badge set kept for the next
+  // load's memory while states stay as they are.
   auto spare = std::make_shared<BadgeSet>(current ? std::move(spare_) : BadgeSet{});
   shared<platform::Background>().start(
       [read = std::move(read), spare = std::move(spare)]() mutable {

@@ -343,9 +343,7 @@ void write(const SharedState& state, std::uint64_t content, std::span<char> bloc
                              upload.stale};
   }
   const UploadIndex::Parts index = state.derived<UploadIndex>().parts();
-  if (!index.slots.empty()) {
-    std::memcpy(at<Slot>(base, h.slots), index.slots.data(), index.slots.size_bytes());
-  }
+  copyAll(index.slots, at<Slot>(base, h.slots));
   Entry* entries = at<Entry>(base, h.entries);
   for (std::size_t i = 0; i < index.entries.size(); ++i) {
     Entry entry = index.entries[i];
@@ -353,10 +351,7 @@ void write(const SharedState& state, std::uint64_t content, std::span<char> bloc
                                                             : texts.copy(entry.key);
     new (&entries[i]) Entry(entry);
   }
-  if (!index.folderTags.empty()) {
-    std::memcpy(at<std::uint32_t>(base, h.folderTags), index.folderTags.data(),
-                index.folderTags.size_bytes());
-  }
+  copyAll(index.folderTags, at<std::uint32_t>(base, h.folderTags));
   Odd* odd = at<Odd>(base, h.odd);
   for (std::size_t i = 0; i < index.odd.size(); ++i) {
     Odd copy = index.odd[i];

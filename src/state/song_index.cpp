@@ -13,13 +13,7 @@ SongIndex::SongIndex(TextPool texts, std::vector<Key> keys, std::vector<std::uin
   std::size_t size = 16;
   while (size < 2 * keys_.size()) size *= 2;
   slots_.assign(size, Slot{});
-  const std::size_t mask = size - 1;
-  for (std::uint32_t id = 0; id < keys_.size(); ++id) {
-    const std::uint64_t hash = keys_[id].hash;
-    std::size_t at = hash & mask;
-    while (slots_[at].id != none) at = (at + 1) & mask;
-    slots_[at] = {static_cast<std::uint32_t>(hash >> 32), id};
-  }
+  for (std::uint32_t id = 0; id < keys_.size(); ++id) placeSlot(slots_, id, keys_[id].hash);
   if (starts_.empty()) starts_.push_back(0);
   parts_ = {slots_, keys_, starts_, order_, textHashSeed()};
 }
@@ -33,17 +27,10 @@ SongIndex SongIndex::viewing(const Parts& parts) {
 std::span<const std::uint32_t> SongIndex::group(std::string_view key) const {
   TextHasher hasher(parts_.seed);
   hasher.absorb(key);
-  const std::uint64_t hash = hasher.value();
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
-  const std::size_t mask = parts_.slots.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const Slot& slot = parts_.slots[at];
-    if (slot.id == none) return {};
-    if (slot.tag == tag && parts_.keys[slot.id].text == key) {
-      return parts_.order.subspan(parts_.starts[slot.id],
-                                  parts_.starts[slot.id + 1] - parts_.starts[slot.id]);
-    }
-  }
+  const std::uint32_t id = findSlot(parts_.slots, hasher.value(),
+                                    [&](std::uint32_t at) { return parts_.keys[at].text == key; });
+  if (id == none) return {};
+  return parts_.order.subspan(parts_.starts[id], parts_.starts[id + 1] - parts_.starts[id]);
 }
 
 }  // namespace ov

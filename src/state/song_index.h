@@ -20,12 +20,9 @@ struct SharedState;
 /// owns nothing.
 class SongIndex {
  public:
-  static constexpr std::uint32_t none = UINT32_MAX;
+  static constexpr std::uint32_t none = TextSlot::none;
 
-  struct Slot {
-    std::uint32_t tag = 0;  // the high half of the key's hash
-    std::uint32_t id = none;  // none: a free slot
-  };
+  using Slot = TextSlot;
   struct Key {
     std::string_view text;
     std::uint64_t hash = 0;

@@ -141,14 +141,12 @@ class UploadIndex {
  private:
   explicit UploadIndex(std::pmr::memory_resource* memory);
 
-
   std::size_t home(std::uint32_t tag) const { return tag & mask_; }
   // A copy of a text that is not the state's own (a composed path, one
   // standardised), in the state's memory, where it needs no freeing.
   std::string_view own(std::string_view text);
   // Puts an entry in the table of paths, after the entries before it.
   void place(std::size_t entry);
-
 
   std::pmr::memory_resource* memory_;
   // The hash's seed: this process's for an index it built, the builder's
